@@ -150,8 +150,8 @@ DictPtr TTaskOptions::MuxerOptions(const AVOutputFormat* muxer) const {
   DictPtr dict;
   const AVClass* privateClass = muxer ? muxer->priv_class : nullptr;
   if (KnowsOption(privateClass, "preload"))
-    ff::av_dict_set_int(InOut(dict), "preload", static_cast<int64_t>(state_.muxPreload * 1000000), 0);
-  ff::av_dict_set_int(InOut(dict), "max_delay", static_cast<int64_t>(state_.muxMaxDelay * 1000000), 0);
+    ff::av_dict_set_int(InOut(dict), "preload", std::llround(state_.muxPreload * 1000000), 0);
+  ff::av_dict_set_int(InOut(dict), "max_delay", std::llround(state_.muxMaxDelay * 1000000), 0);
   if (KnowsOption(privateClass, "loop")) ff::av_dict_set_int(InOut(dict), "loop", state_.loopOutput, 0);
   DictPtr generic = generic_.Dictionary(ocFormat, AV_OPT_FLAG_ENCODING_PARAM, privateClass);
   ff::av_dict_copy(InOut(dict), generic.get(), 0);
