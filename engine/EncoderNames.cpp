@@ -12,7 +12,7 @@ struct TEncoderAlias {
   const char* name;
 };
 constexpr TEncoderAlias kEncoderAliases[] = {
-    {"libfaac", "aac"},           {"libflac", "flac"}, {"vorbis", "libvorbis"},
+    {"libfaac", "aac"},         {"libflac", "flac"}, {"vorbis", "libvorbis"},
     {"msmpeg4v1", "msmpeg4v2"}, {"wmv3", "wmv2"},
 };
 

@@ -28,60 +28,60 @@ struct TStreamInfo {
 
 // Options of a task's input file (AddTask).
 struct TInputOptions {
-  std::string FileName;    // empty: the name given to AddTask
-  std::string FileFormat;  // "f": forced demuxer
+  std::string FileName;                // empty: the name given to AddTask
+  std::string FileFormat;              // "f": forced demuxer
   int64_t StartTime = AV_NOPTS_VALUE;  // µs; "ss", the input is seeked there
-  int ProgramID = -1;      // "programid" when >= 0
-  std::string ExtOptions;  // name=value lines, codec options included
+  int ProgramID = -1;                  // "programid" when >= 0
+  std::string ExtOptions;              // name=value lines, codec options included
 };
 
 // Options of one output file (SetOutputFile). Numeric fields apply only when
 // > 0 and texts only when not empty, unless a comment says otherwise.
 struct TOutputOptions {
-  std::string FileName;    // empty: the name given to SetOutputFile
-  std::string FileFormat;  // "f"
-  int PacketSize = -1;     // generic "packetsize"
-  int MuxRate = -1;        // generic "muxrate"
+  std::string FileName;      // empty: the name given to SetOutputFile
+  std::string FileFormat;    // "f"
+  int PacketSize = -1;       // generic "packetsize"
+  int MuxRate = -1;          // generic "muxrate"
   float MuxDelay = -1.0f;    // seconds: mux maximum delay
   float MuxPreload = -1.0f;  // seconds: mux preload
 
-  std::string AudioCodec;   // default audio codec
-  std::string AudioPreset;  // default audio preset
-  bool DisableAudio = false;     // "an" when true
-  int Volume = -1;               // "vol" when >= 0
-  int AudioChannels = -1;        // "ac"
-  int AudioSampleRate = -1;      // "ar"
-  int AudioBitrate = -1;         // generic "ab"
+  std::string AudioCodec;          // default audio codec
+  std::string AudioPreset;         // default audio preset
+  bool DisableAudio = false;       // "an" when true
+  int Volume = -1;                 // "vol" when >= 0
+  int AudioChannels = -1;          // "ac"
+  int AudioSampleRate = -1;        // "ar"
+  int AudioBitrate = -1;           // generic "ab"
   int AudioBitrateTolerance = -1;  // generic "abt"
-  std::string AudioLanguage;     // "alang", always assigned
-  int AudioSync = 0;             // "async", always assigned
-  std::string AudioTag;          // "atag"
+  std::string AudioLanguage;       // "alang", always assigned
+  int AudioSync = 0;               // "async", always assigned
+  std::string AudioTag;            // "atag"
 
-  std::string VideoCodec;   // default video codec
-  std::string VideoPreset;  // default video preset
-  bool DisableVideo = false;  // "vn" when true
-  std::string FrameRate;      // "r"
-  std::string FrameSize;      // default frame size ("s")
-  std::string AspectRatio;    // "aspect"
+  std::string VideoCodec;                                            // default video codec
+  std::string VideoPreset;                                           // default video preset
+  bool DisableVideo = false;                                         // "vn" when true
+  std::string FrameRate;                                             // "r"
+  std::string FrameSize;                                             // default frame size ("s")
+  std::string AspectRatio;                                           // "aspect"
   int CropTop = -1, CropBottom = -1, CropLeft = -1, CropRight = -1;  // "croptop" ...
-  int GopSize = -1;                // generic "g"
-  int VideoBitrate = -1;           // generic "vb"
-  int VideoMaxRate = -1;           // generic "maxrate"
-  int VideoMinRate = -1;           // generic "minrate"
-  int VideoBitrateTolerance = -1;  // generic "bt"
-  int VideoBufSize = -1;           // generic "bufsize"
-  int VideoSync = -1;              // "vsync", always assigned
-  std::string VideoTag;            // "vtag"
-  std::string VideoFilters;        // default filter text ("vf")
-  std::string VideoLanguage;       // "vlang", always assigned
+  int GopSize = -1;                                                  // generic "g"
+  int VideoBitrate = -1;                                             // generic "vb"
+  int VideoMaxRate = -1;                                             // generic "maxrate"
+  int VideoMinRate = -1;                                             // generic "minrate"
+  int VideoBitrateTolerance = -1;                                    // generic "bt"
+  int VideoBufSize = -1;                                             // generic "bufsize"
+  int VideoSync = -1;                                                // "vsync", always assigned
+  std::string VideoTag;                                              // "vtag"
+  std::string VideoFilters;                                          // default filter text ("vf")
+  std::string VideoLanguage;                                         // "vlang", always assigned
 
   std::string SubtitleCodec;     // default subtitle codec
   std::string SubtitlePreset;    // default subtitle preset
   bool DisableSubtitle = false;  // "sn" when true
   std::string SubtitleLanguage;  // "slang", always assigned
 
-  bool InputSync = false;       // "isync", always assigned
-  bool CopyTimestamps = false;  // "copyts" when true
+  bool InputSync = false;                  // "isync", always assigned
+  bool CopyTimestamps = false;             // "copyts" when true
   int64_t StartTime = AV_NOPTS_VALUE;      // µs: "ss"
   int64_t RecordingTime = AV_NOPTS_VALUE;  // µs: "t", also the total duration of progress reports
   TStreamInfo Metadata;

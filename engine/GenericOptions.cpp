@@ -9,7 +9,8 @@ namespace qv {
 namespace {
 
 // The media-type flag an option needs to belong to each codec template.
-constexpr int kMediaFlags[] = {AV_OPT_FLAG_VIDEO_PARAM, AV_OPT_FLAG_AUDIO_PARAM, 0, AV_OPT_FLAG_SUBTITLE_PARAM, 0};
+constexpr int kMediaFlags[] = {AV_OPT_FLAG_VIDEO_PARAM, AV_OPT_FLAG_AUDIO_PARAM, 0,
+                               AV_OPT_FLAG_SUBTITLE_PARAM, 0};
 
 const AVOption* FindOption(void* object, const std::string& name, int flags) {
   return ff::av_opt_find(object, name.c_str(), nullptr, flags, 0);
@@ -71,9 +72,13 @@ TGenericOptions::TGenericOptions() {
 
 TGenericOptions::~TGenericOptions() = default;
 
-void* TGenericOptions::Template(TOptionContext context) const { return templates_[context].get(); }
+void* TGenericOptions::Template(TOptionContext context) const {
+  return templates_[context].get();
+}
 
-const std::vector<std::string>& TGenericOptions::Names(TOptionContext context) const { return names_[context]; }
+const std::vector<std::string>& TGenericOptions::Names(TOptionContext context) const {
+  return names_[context];
+}
 
 void TGenericOptions::Record(std::vector<std::string>& names, const std::string& name) {
   if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(name);
@@ -93,7 +98,8 @@ TGenericResult TGenericOptions::SetPublic(const std::string& name, const std::st
   for (TOptionContext context : {ocFormat, ocScaler}) {
     if (found || !FindOption(Template(context), name, 0)) continue;
     found = true;
-    if (ff::av_opt_set(Template(context), name.c_str(), value.c_str(), 0) < 0) return TGenericResult::Rejected;
+    if (ff::av_opt_set(Template(context), name.c_str(), value.c_str(), 0) < 0)
+      return TGenericResult::Rejected;
     Record(names_[context], name);
   }
   if (!found && name.size() > 1 && (name[0] == 'a' || name[0] == 'v' || name[0] == 's')) {

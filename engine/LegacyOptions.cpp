@@ -232,7 +232,8 @@ bool IsLegacyOptionName(const std::string& name) {
 std::vector<TGenericAction> TranslateLegacyOption(const std::string& name, const std::string& value,
                                                   TLegacyState& state) {
   if (name == "flags" || name == "flags2") return TranslateFlags(name, value);
-  if (name == "partitions") return {TGenericAction{{{"partitions", TranslatePartitions(value, state)}}, true}};
+  if (name == "partitions")
+    return {TGenericAction{{{"partitions", TranslatePartitions(value, state)}}, true}};
   if (name == "me_method") {
     TGenericAction action{{{"me_method", value}}, true};
     if (const char* m = MotionEstFor(value)) action.candidates.emplace_back("motion_est", m);

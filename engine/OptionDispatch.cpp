@@ -106,7 +106,8 @@ struct TOptionDispatch {
   static int64_t ParseTime(const std::string& n, const std::string& v, bool duration) {
     int64_t us = AV_NOPTS_VALUE;
     if (ff::av_parse_time(&us, v.c_str(), duration ? 1 : 0) < 0 || us == AV_NOPTS_VALUE)
-      Fail(FormatText("Invalid %s specification for %s: %s", duration ? "duration" : "date", n.c_str(), v.c_str()));
+      Fail(FormatText("Invalid %s specification for %s: %s", duration ? "duration" : "date", n.c_str(),
+                      v.c_str()));
     return us;
   }
   static void RecordingTime(TTaskOptions& t, const std::string& n, const std::string& v) {
@@ -133,8 +134,8 @@ struct TOptionDispatch {
     int index = 0;
     if (colon == std::string::npos || colon + 1 == v.size() ||
         !ParseInt32(std::string_view(v).substr(0, colon), index))
-      Fail(FormatText("Invalid value \"%s\" for option \"%s\", required syntax is \"%s\"", v.c_str(), n.c_str(),
-                      syntax));
+      Fail(FormatText("Invalid value \"%s\" for option \"%s\", required syntax is \"%s\"", v.c_str(),
+                      n.c_str(), syntax));
     // A negative index would write before the table.
     if (index < 0 || index >= kMaxStreams) Fail(FormatText("stream index over MAX_STREAMS(%d)", kMaxStreams));
     rest = v.substr(colon + 1);
@@ -164,12 +165,15 @@ struct TOptionDispatch {
   static void TimeLimit(TTaskOptions& t, const std::string&, const std::string&) {
     t.Log(llWarning, "Warning: -timelimit not implemented on Windows");
   }
-  static void LogLevel(TTaskOptions&, const std::string&, const std::string& v) { FFLogger()->SetLogLevelName(v); }
+  static void LogLevel(TTaskOptions&, const std::string&, const std::string& v) {
+    FFLogger()->SetLogLevelName(v);
+  }
 
   static void Target(TTaskOptions& t, const std::string&, const std::string& v) {
     for (const char* norm : {"pal", "ntsc", "film"}) {
       const std::string prefix = std::string(norm) + "-";
-      if (v.compare(0, prefix.size(), prefix) == 0) return t.ApplyTarget(v.substr(prefix.size()), norm, "ntsc");
+      if (v.compare(0, prefix.size(), prefix) == 0)
+        return t.ApplyTarget(v.substr(prefix.size()), norm, "ntsc");
     }
     t.ApplyTarget(v, "auto", "ntsc");
   }
@@ -181,7 +185,8 @@ struct TOptionDispatch {
     int64_t bitRate = 0;
     ff::av_opt_get_int(t.Generic().Template(n == "ab" ? ocAudio : ocVideo), "b", 0, &bitRate);
     if (bitRate < 1000)
-      t.Log(llWarning, "WARNING: The bitrate parameter is set too low. It takes bits/s as argument, not kbits/s");
+      t.Log(llWarning,
+            "WARNING: The bitrate parameter is set too low. It takes bits/s as argument, not kbits/s");
   }
 
   static void FrameRate(TTaskOptions& t, const std::string&, const std::string& v) {

@@ -53,15 +53,15 @@ using TQuantMatrix = std::array<uint16_t, 64>;
 
 struct TOptionState {
   // Formats.
-  std::string formatName;   // "f": forced demuxer or muxer, cleared after use
+  std::string formatName;    // "f": forced demuxer or muxer, cleared after use
   bool imageCompat = false;  // "f pgmyuv": PGM-YUV image sequences
 
   // Video picture. Opening an input sets size, aspect, pixel format and rate
   // to the input's values.
-  int frameWidth = 0, frameHeight = 0;  // "s"
-  double frameAspectRatio = 0;          // "aspect"; 0 is unset
-  int framePixFmt = -1;                 // "pix_fmt"; an AVPixelFormat, -1 none
-  AVRational frameRate{0, 0};           // "r"; 0/0 is unset
+  int frameWidth = 0, frameHeight = 0;                           // "s"
+  double frameAspectRatio = 0;                                   // "aspect"; 0 is unset
+  int framePixFmt = -1;                                          // "pix_fmt"; an AVPixelFormat, -1 none
+  AVRational frameRate{0, 0};                                    // "r"; 0/0 is unset
   int cropTop = 0, cropBottom = 0, cropLeft = 0, cropRight = 0;  // "croptop" ... (pixels)
 
   // Limits.
@@ -96,16 +96,16 @@ struct TOptionState {
   int videoGlobalHeader = 0;                // "vglobal": bit 1 global, bit 2 local headers
 
   // Audio.
-  int audioSampleRate = 44100;     // "ar"
-  double audioQScale = -99999.0;   // "aq"; -99999 is unset
-  int audioChannels = 2;           // "ac"
-  int audioSampleFmt = -1;         // "sample_fmt"; an AVSampleFormat, -1 none
-  bool audioDisable = false;       // "an"
-  std::string audioCodecName;      // "acodec"
-  bool audioStreamCopy = false;    // "acodec copy"
-  uint32_t audioCodecTag = 0;      // "atag"
-  std::string audioLanguage;       // "alang"
-  int audioVolume = 256;           // "vol"; 256 leaves the level unchanged
+  int audioSampleRate = 44100;    // "ar"
+  double audioQScale = -99999.0;  // "aq"; -99999 is unset
+  int audioChannels = 2;          // "ac"
+  int audioSampleFmt = -1;        // "sample_fmt"; an AVSampleFormat, -1 none
+  bool audioDisable = false;      // "an"
+  std::string audioCodecName;     // "acodec"
+  bool audioStreamCopy = false;   // "acodec copy"
+  uint32_t audioCodecTag = 0;     // "atag"
+  std::string audioLanguage;      // "alang"
+  int audioVolume = 256;          // "vol"; 256 leaves the level unchanged
 
   // Subtitles.
   bool subtitleDisable = false;     // "sn"
@@ -120,9 +120,9 @@ struct TOptionState {
 
   // Time (µs unless said otherwise).
   int64_t recordingTime = std::numeric_limits<int64_t>::max();  // "t"; max is no limit
-  int64_t startTime = 0;           // "ss"
-  int64_t inputTsOffset = 0;       // "itsoffset"
-  int64_t recordingTimestamp = 0;  // "timestamp": seconds since 1970, 0 none
+  int64_t startTime = 0;                                        // "ss"
+  int64_t inputTsOffset = 0;                                    // "itsoffset"
+  int64_t recordingTimestamp = 0;                               // "timestamp": seconds since 1970, 0 none
   // Total duration of progress reports: "t" sets it, opening an input raises
   // it to the container's duration. -1 is unknown.
   int64_t totalDuration = -1;
@@ -131,9 +131,9 @@ struct TOptionState {
   std::vector<std::pair<std::string, std::string>> metadata;  // "metadata"
 
   // Diagnostics.
-  bool doPktDump = false;  // "dump"
-  bool doHexDump = false;  // "hex"
-  bool doPsnr = false;     // "psnr"
+  bool doPktDump = false;      // "dump"
+  bool doHexDump = false;      // "hex"
+  bool doPsnr = false;         // "psnr"
   std::string vstatsFileName;  // "vstats", "vstats_file"
   int verbose = 1;             // "v"
   bool exitOnError = false;    // "xerror"
@@ -153,7 +153,7 @@ struct TOptionState {
   double dtsDeltaThreshold = 10.0;   // "dts_delta_threshold" (s)
   int copyInitialNonKeyframes = 0;   // "copyinkf"
 
-  int programId = 0;         // "programid"; 0 none
+  int programId = 0;          // "programid"; 0 none
   int64_t limitFileSize = 0;  // "fs" (bytes); 0 none
   int swsFlags = 4;           // the "sws_flags" generic option (4: bicubic)
 

@@ -58,8 +58,12 @@ bool ParseWhole(std::string_view text, T& value) {
 }
 }  // namespace
 
-bool ParseInt32(std::string_view text, int& value) { return ParseWhole(text, value); }
-bool ParseInt64(std::string_view text, int64_t& value) { return ParseWhole(text, value); }
+bool ParseInt32(std::string_view text, int& value) {
+  return ParseWhole(text, value);
+}
+bool ParseInt64(std::string_view text, int64_t& value) {
+  return ParseWhole(text, value);
+}
 
 bool ParseReal(std::string_view text, double& value) {
   double v = 0;

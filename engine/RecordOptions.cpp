@@ -56,8 +56,8 @@ void TTaskOptions::ApplyInputOptions(const TInputOptions& options) {
 TOutputPlan TTaskOptions::ApplyOutputOptions(const TOutputOptions& options) {
   // 1. Defaults from the record, completed by the extra options' per-stream
   // names; those names are also kept in order for the extra streams.
-  TOutputPlan plan{options.AudioCodec, options.VideoCodec,    options.SubtitleCodec, options.AudioPreset,
-                   options.VideoPreset, options.SubtitlePreset, options.FrameSize,    options.VideoFilters};
+  TOutputPlan plan{options.AudioCodec,  options.VideoCodec,     options.SubtitleCodec, options.AudioPreset,
+                   options.VideoPreset, options.SubtitlePreset, options.FrameSize,     options.VideoFilters};
   for (const std::string& raw : SplitLines(TrimText(options.ExtOptions))) {
     const std::string line = TrimText(raw);
     const size_t eq = line.find('=');
@@ -164,9 +164,9 @@ void TTaskOptions::ApplyOutputFields(const TOutputOptions& o) {
     state_.recordingTimestamp = LocalDateTimeToUnixSeconds(m.TimeStamp);
   if (m.Year > 0) state_.metadata.emplace_back("year", std::to_string(m.Year));
   if (m.Track > 0) state_.metadata.emplace_back("track", std::to_string(m.Track));
-  for (const auto& [key, value] : {std::pair{"title", &m.Title}, std::pair{"author", &m.Author},
-                                   std::pair{"copyright", &m.Copyright}, std::pair{"comment", &m.Comment},
-                                   std::pair{"album", &m.Album}, std::pair{"genre", &m.Genre}})
+  for (const auto& [key, value] :
+       {std::pair{"title", &m.Title}, std::pair{"author", &m.Author}, std::pair{"copyright", &m.Copyright},
+        std::pair{"comment", &m.Comment}, std::pair{"album", &m.Album}, std::pair{"genre", &m.Genre}})
     if (!value->empty()) state_.metadata.emplace_back(key, *value);
 }
 

@@ -38,7 +38,9 @@ int64_t RoundThousandths(AVRational rate) {
 
 }  // namespace
 
-TTaskOptions::TLibraryCheck::TLibraryCheck() { RequireLibraries(); }
+TTaskOptions::TLibraryCheck::TLibraryCheck() {
+  RequireLibraries();
+}
 
 TTaskOptions::TTaskOptions() = default;
 
@@ -59,9 +61,10 @@ std::vector<const AVClass*> TTaskOptions::PrivateClassesKnowing(const std::strin
   // Per media type: the named encoder and decoder, or, before a codec is
   // named, every codec of that type, so that an option given before the
   // codec is chosen still reaches it.
-  const std::pair<AVMediaType, const std::string*> kinds[] = {{AVMEDIA_TYPE_VIDEO, &state_.videoCodecName},
-                                                              {AVMEDIA_TYPE_AUDIO, &state_.audioCodecName},
-                                                              {AVMEDIA_TYPE_SUBTITLE, &state_.subtitleCodecName}};
+  const std::pair<AVMediaType, const std::string*> kinds[] = {
+      {AVMEDIA_TYPE_VIDEO, &state_.videoCodecName},
+      {AVMEDIA_TYPE_AUDIO, &state_.audioCodecName},
+      {AVMEDIA_TYPE_SUBTITLE, &state_.subtitleCodecName}};
   bool scan[AVMEDIA_TYPE_NB] = {};
   for (const auto& [type, codecName] : kinds) {
     if (codecName->empty()) {
@@ -119,10 +122,11 @@ bool TTaskOptions::SetGenericOption(const std::string& rawName, const std::strin
     }
     if (result == TGenericResult::NotFound) {
       if (!action.optional) return false;
-      Log(llVerbose, tried ? FormatText("Option %s=%s (from %s=%s) is not supported here and is skipped",
-                                        tried->first.c_str(), tried->second.c_str(), name.c_str(), value.c_str())
-                           : FormatText("Option %s=%s is not supported here and is skipped", name.c_str(),
-                                        value.c_str()));
+      Log(llVerbose,
+          tried
+              ? FormatText("Option %s=%s (from %s=%s) is not supported here and is skipped",
+                           tried->first.c_str(), tried->second.c_str(), name.c_str(), value.c_str())
+              : FormatText("Option %s=%s is not supported here and is skipped", name.c_str(), value.c_str()));
       continue;
     }
     anySet = true;
@@ -175,7 +179,8 @@ void TTaskOptions::ApplyOptionText(const std::string& text, bool includeCodecOpt
     static const char* const kPerStream[] = {"newvideo", "newaudio", "newsubtitle", "apre",
                                              "vpre",     "spre",     "vfilters",    "vf"};
     if (std::find(std::begin(kPerStream), std::end(kPerStream), name) != std::end(kPerStream)) continue;
-    if (!includeCodecOptions && (name == "acodec" || name == "vcodec" || name == "scodec" || name == "s")) continue;
+    if (!includeCodecOptions && (name == "acodec" || name == "vcodec" || name == "scodec" || name == "s"))
+      continue;
     SetOption(name, value);
   }
 }
@@ -252,7 +257,8 @@ void TTaskOptions::ApplyTarget(const std::string& target, const std::string& nor
       if (rate.num > 0 && rate.den > 0) decide(RoundThousandths(rate));
     }
     if (!decided) norm = fallbackNorm == "film" ? nmFILM : fallbackNorm == "ntsc" ? nmNTSC : nmPAL;
-    if (state_.verbose > 0) Log(llVerbose, FormatText("Assuming %s for target.", norm == nmPAL ? "PAL" : "NTSC"));
+    if (state_.verbose > 0)
+      Log(llVerbose, FormatText("Assuming %s for target.", norm == nmPAL ? "PAL" : "NTSC"));
   }
 
   static const char* const kFrameRates[] = {"25", "30000/1001", "24000/1001"};

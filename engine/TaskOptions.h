@@ -74,7 +74,8 @@ class TTaskOptions {
   // together with the private options of the chosen encoder, decoder, muxer
   // or demuxer (privateClass).
   int CopyGenericOptions(TOptionContext source, void* destination, int flags) const;
-  DictPtr GenericOptionsDictionary(TOptionContext source, int flags, const AVClass* privateClass = nullptr) const;
+  DictPtr GenericOptionsDictionary(TOptionContext source, int flags,
+                                   const AVClass* privateClass = nullptr) const;
   // Everything an output file's avformat_write_header needs: the mux preload
   // and maximum delay, the loop count for muxers that loop, then the recorded
   // generic options for encoding (so that these win).

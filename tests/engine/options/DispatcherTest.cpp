@@ -2,6 +2,7 @@
 #include <regex>
 
 #include "OptionTestSupport.h"
+#include "engine/BitstreamFilters.h"
 
 namespace qv::test {
 namespace {
@@ -49,8 +50,14 @@ TEST_F(DispatcherTest, OptionsSetTheirFields) {
          EXPECT_EQ(s.cropLeft, 0);
          EXPECT_EQ(s.frameWidth, 720);
        }},
-      {"r", "30000/1001", [](const TOptionState& s) { EXPECT_EQ(av_cmp_q(s.frameRate, {30000, 1001}), 0); }},
-      {"r", "ntsc", [](const TOptionState& s) { EXPECT_EQ(av_cmp_q(s.frameRate, {30000, 1001}), 0); }},
+      {"r", "30000/1001",
+       [](const TOptionState& s) {
+         EXPECT_EQ(av_cmp_q(s.frameRate, {30000, 1001}), 0);
+       }},
+      {"r", "ntsc",
+       [](const TOptionState& s) {
+         EXPECT_EQ(av_cmp_q(s.frameRate, {30000, 1001}), 0);
+       }},
       {"s", "cif",
        [](const TOptionState& s) {
          EXPECT_EQ(s.frameWidth, 352);
@@ -67,7 +74,8 @@ TEST_F(DispatcherTest, OptionsSetTheirFields) {
        }},
       {"ss", "1.5", [](const TOptionState& s) { EXPECT_EQ(s.startTime, 1500000); }},
       {"itsoffset", "-2", [](const TOptionState& s) { EXPECT_EQ(s.inputTsOffset, -2000000); }},
-      {"timestamp", "2020-01-02 03:04:05.6Z", [](const TOptionState& s) { EXPECT_EQ(s.recordingTimestamp, 1577934246); }},
+      {"timestamp", "2020-01-02 03:04:05.6Z",
+       [](const TOptionState& s) { EXPECT_EQ(s.recordingTimestamp, 1577934246); }},
       {"fs", "5000000000", [](const TOptionState& s) { EXPECT_EQ(s.limitFileSize, 5000000000LL); }},
       {"metadata", "title=A=B",
        [](const TOptionState& s) {
@@ -82,9 +90,18 @@ TEST_F(DispatcherTest, OptionsSetTheirFields) {
          EXPECT_EQ(s.streamIds[2], 301);
          EXPECT_FALSE(s.streamIds[0].has_value());
        }},
-      {"map", "0.1", [](const TOptionState& s) { EXPECT_EQ(s.streamMaps.at(0), (TStreamMap{0, 1, 0, 1})); }},
-      {"map", "0:1,1:0", [](const TOptionState& s) { EXPECT_EQ(s.streamMaps.at(0), (TStreamMap{0, 1, 1, 0})); }},
-      {"map_meta_data", "1:0", [](const TOptionState& s) { EXPECT_EQ(s.metaDataMaps.at(0), (TMetaDataMap{1, 0})); }},
+      {"map", "0.1",
+       [](const TOptionState& s) {
+         EXPECT_EQ(s.streamMaps.at(0), (TStreamMap{0, 1, 0, 1}));
+       }},
+      {"map", "0:1,1:0",
+       [](const TOptionState& s) {
+         EXPECT_EQ(s.streamMaps.at(0), (TStreamMap{0, 1, 1, 0}));
+       }},
+      {"map_meta_data", "1:0",
+       [](const TOptionState& s) {
+         EXPECT_EQ(s.metaDataMaps.at(0), (TMetaDataMap{1, 0}));
+       }},
       {"vtag", "DX50", [](const TOptionState& s) { EXPECT_EQ(s.videoCodecTag, MKTAG('D', 'X', '5', '0')); }},
       {"vcodec", "copy",
        [](const TOptionState& s) {
@@ -140,10 +157,12 @@ TEST_F(DispatcherTest, InvalidValuesRaiseTheirMessages) {
       {"aspect", "0", "Incorrect aspect ratio specification."},
       {"aspect", "-4:3", "Incorrect aspect ratio specification."},
       {"croptop", "576",
-       "Vertical crop dimensions are outside the range of the original image.\nRemember to crop first and scale "
+       "Vertical crop dimensions are outside the range of the original image.\nRemember to crop first and "
+       "scale "
        "second."},
       {"cropleft", "720",
-       "Horizontal crop dimensions are outside the range of the original image.\nRemember to crop first and scale "
+       "Horizontal crop dimensions are outside the range of the original image.\nRemember to crop first and "
+       "scale "
        "second."},
       {"metadata", "title", "Missing ="},
       {"itsscale", "20:2", "stream index over MAX_STREAMS(20)"},
@@ -159,7 +178,8 @@ TEST_F(DispatcherTest, InvalidValuesRaiseTheirMessages) {
       {"inter_matrix", sixtyFour + ",8", "Syntax error in matrix \"" + sixtyFour + ",8\" at coeff 64"},
       {"inter_matrix", "8,8,8,8,8,0," + Repeat("8", 58),
        "Syntax error in matrix \"8,8,8,8,8,0," + Repeat("8", 58) + "\" at coeff 5"},
-      {"intra_matrix", "256," + Repeat("8", 63), "Syntax error in matrix \"256," + Repeat("8", 63) + "\" at coeff 0"},
+      {"intra_matrix", "256," + Repeat("8", 63),
+       "Syntax error in matrix \"256," + Repeat("8", 63) + "\" at coeff 0"},
       {"r", "fast", "Incorrect frame rate"},
       {"s", "12", "Incorrect frame size"},
       {"pix_fmt", "nosuch", "Unknown pixel format requested: nosuch"},
@@ -218,10 +238,8 @@ TEST_F(DispatcherTest, BitRateBelow1000WarnsAboutUnits) {
     int64_t bitRate;
     bool warns;
   } cases[] = {
-      {"b", "500", ocVideo, 500, true},
-      {"b", "500000", ocVideo, 500000, false},
-      {"vb", "64000", ocVideo, 64000, false},
-      {"ab", "500", ocAudio, 500, true},
+      {"b", "500", ocVideo, 500, true},       {"b", "500000", ocVideo, 500000, false},
+      {"vb", "64000", ocVideo, 64000, false}, {"ab", "500", ocAudio, 500, true},
       {"ab", "128k", ocAudio, 128000, false},
   };
   for (const auto& c : cases) {
@@ -232,10 +250,11 @@ TEST_F(DispatcherTest, BitRateBelow1000WarnsAboutUnits) {
     int64_t bitRate = 0;
     ff::av_opt_get_int(task.Generic().Template(c.context), "b", 0, &bitRate);
     EXPECT_EQ(bitRate, c.bitRate);
-    EXPECT_EQ(Logged("WARNING: The bitrate parameter is set too low. It takes bits/s as argument, not kbits/s",
-                     llWarning)
-                  .size(),
-              c.warns ? 1u : 0u);
+    EXPECT_EQ(
+        Logged("WARNING: The bitrate parameter is set too low. It takes bits/s as argument, not kbits/s",
+               llWarning)
+            .size(),
+        c.warns ? 1u : 0u);
   }
 }
 
@@ -283,6 +302,38 @@ TEST(HookArguments, SplitAtSpacesOrBars) {
   };
   for (const auto& [value, words] : cases) EXPECT_EQ(SplitHookArguments(value), words) << value;
   EXPECT_EQ(SplitHookArguments(Repeat("w", 300, " ")).size(), 254u);
+}
+
+}  // namespace
+}  // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+TEST_F(DispatcherTest, BitstreamFilterChainsOpenForTheirStream) {
+  TTestTask task;
+  task.SetOption("vbsf", "null");
+  task.SetOption("vbsf", "noise=100");
+  EXPECT_EQ(ErrorOf([&] {
+              task.SetOption("vbsf", "noise=nosuchkey=1");
+            }).rfind("Bitstream filter noise=nosuchkey=1: ", 0),
+            0u);
+
+  CodecParametersPtr parameters(ff::avcodec_parameters_alloc());
+  parameters->codec_type = AVMEDIA_TYPE_VIDEO;
+  parameters->codec_id = AV_CODEC_ID_MPEG4;
+  const std::vector<BsfPtr> chain =
+      OpenBitstreamFilters(task.State().videoBitstreamFilters, parameters.get(), {1, 25});
+  ASSERT_EQ(chain.size(), 2u);
+  EXPECT_EQ(chain[1]->par_in->codec_id, AV_CODEC_ID_MPEG4);
+  EXPECT_EQ(Get(chain[1]->priv_data, "amount"), "100");
+
+  // A filter that does not take this codec fails when the chain is opened.
+  const std::vector<TBitstreamFilterSpec> wrong{{"h264_mp4toannexb", ""}};
+  EXPECT_EQ(ErrorOf([&] {
+              OpenBitstreamFilters(wrong, parameters.get(), {1, 25});
+            }).rfind("Bitstream filter h264_mp4toannexb: ", 0),
+            0u);
 }
 
 }  // namespace

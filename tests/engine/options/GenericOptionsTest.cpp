@@ -8,7 +8,9 @@ namespace {
 
 using GenericOptionsTest = OptionTest;
 
-const AVClass* EncoderClass(const char* name) { return ff::avcodec_find_encoder_by_name(name)->priv_class; }
+const AVClass* EncoderClass(const char* name) {
+  return ff::avcodec_find_encoder_by_name(name)->priv_class;
+}
 
 std::map<std::string, std::string> Entries(const AVDictionary* dict) {
   std::map<std::string, std::string> entries;
@@ -96,7 +98,8 @@ TEST_F(GenericOptionsTest, PrivateOptionsReachTheChosenEncoderOrMuxer) {
     EXPECT_TRUE(task.SetGenericOption("tune", "film"));
     EXPECT_EQ(Entries(task.GenericOptionsDictionary(ocVideo, videoEncode, EncoderClass("libx264")).get()),
               (std::map<std::string, std::string>{{"tune", "film"}}));
-    EXPECT_TRUE(Entries(task.GenericOptionsDictionary(ocVideo, videoEncode, EncoderClass("mpeg4")).get()).empty());
+    EXPECT_TRUE(
+        Entries(task.GenericOptionsDictionary(ocVideo, videoEncode, EncoderClass("mpeg4")).get()).empty());
   }
   {
     // Muxer options: by the forced format, or any muxer before one is forced.
@@ -106,7 +109,8 @@ TEST_F(GenericOptionsTest, PrivateOptionsReachTheChosenEncoderOrMuxer) {
     EXPECT_TRUE(unnamed.SetGenericOption("muxrate", "10080000"));
     for (TTestTask* task : {&named, &unnamed})
       EXPECT_EQ(Entries(task->MuxerOptions(ff::av_guess_format("dvd", nullptr, nullptr)).get()),
-                (std::map<std::string, std::string>{{"max_delay", "700000"}, {"muxrate", "10080000"}, {"preload", "500000"}}));
+                (std::map<std::string, std::string>{
+                    {"max_delay", "700000"}, {"muxrate", "10080000"}, {"preload", "500000"}}));
     EXPECT_EQ(Entries(named.MuxerOptions(ff::av_guess_format("mp4", nullptr, nullptr)).get()),
               (std::map<std::string, std::string>{{"max_delay", "700000"}}));
   }
@@ -123,7 +127,10 @@ TEST_F(GenericOptionsTest, OldGenerationOptionsAreTranslated) {
       {"libx264", {{"directpred", "3"}}, {{"direct-pred", "3"}}, nullptr},
       {"libx264", {{"cqp", "0"}}, {{"qp", "0"}}, nullptr},
       {"libx264", {{"wpredp", "2"}}, {{"weightp", "2"}}, nullptr},
-      {"libx264", {{"coder", "0"}, {"sc_threshold", "40"}}, {{"coder", "0"}, {"sc_threshold", "40"}}, nullptr},
+      {"libx264",
+       {{"coder", "0"}, {"sc_threshold", "40"}},
+       {{"coder", "0"}, {"sc_threshold", "40"}},
+       nullptr},
       {"libx264", {{"flags2", "-wpred-dct8x8"}}, {{"weightb", "false"}, {"8x8dct", "false"}}, nullptr},
       {"libx264",
        {{"flags2", "+bpyramid+mixed_refs-fastpskip-mbtree"}},
@@ -140,7 +147,10 @@ TEST_F(GenericOptionsTest, OldGenerationOptionsAreTranslated) {
       {"libx264", {{"me_method", "umh"}}, {{"me_method", "2"}}, nullptr},
       {"mpeg4", {{"me_method", "x1"}}, {{"motion_est", "2"}}, nullptr},
       {"mpeg2video", {{"flags", "+scan_offset"}}, {{"scan_offset", "true"}}, nullptr},
-      {"mpeg2video", {{"flags2", "+ivlc+non_linear_q"}}, {{"intra_vlc", "true"}, {"non_linear_quant", "true"}}, nullptr},
+      {"mpeg2video",
+       {{"flags2", "+ivlc+non_linear_q"}},
+       {{"intra_vlc", "true"}, {"non_linear_quant", "true"}},
+       nullptr},
       // What the chosen encoder lacks is skipped: nothing arrives, nothing fails.
       {"mpeg4", {{"flags2", "-dct8x8"}, {"coder", "1"}, {"directpred", "1"}}, {}, nullptr},
   };
@@ -162,7 +172,8 @@ TEST_F(GenericOptionsTest, SkippedAndRefusedOldOptionsAreReported) {
   TTestTask task;
   task.SetOption("vcodec", "mpeg4");
   EXPECT_TRUE(task.SetGenericOption("coder", "1"));
-  EXPECT_EQ(Logged("Option coder=1 (from coder=1) is not supported here and is skipped", llVerbose).size(), 1u);
+  EXPECT_EQ(Logged("Option coder=1 (from coder=1) is not supported here and is skipped", llVerbose).size(),
+            1u);
   EXPECT_TRUE(task.SetGenericOption("deblockalpha", "1"));
   EXPECT_EQ(Logged("Option deblockalpha=1 is not supported here and is skipped", llVerbose).size(), 1u);
   EXPECT_FALSE(task.SetGenericOption("flags2", "+nosuchflag"));
@@ -179,9 +190,9 @@ TEST_F(GenericOptionsTest, DebugOptionRaisesTheLogLevel) {
 
 TEST_F(GenericOptionsTest, EncoderNamesOfEitherGeneration) {
   const std::pair<const char*, const char*> cases[] = {
-      {"libx264", "libx264"}, {"libfaac", "aac"},         {"libflac", "flac"}, {"vorbis", "libvorbis"},
-      {"wmv3", "wmv2"},       {"msmpeg4v1", "msmpeg4v2"}, {"h264", "libx264"}, {"mp3", "libmp3lame"},
-      {"gsm", "libgsm"},
+      {"libx264", "libx264"},  {"libfaac", "aac"},    {"libflac", "flac"},
+      {"vorbis", "libvorbis"}, {"wmv3", "wmv2"},      {"msmpeg4v1", "msmpeg4v2"},
+      {"h264", "libx264"},     {"mp3", "libmp3lame"}, {"gsm", "libgsm"},
   };
   for (const auto& [name, encoder] : cases) {
     std::string substitute;

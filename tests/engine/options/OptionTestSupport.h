@@ -74,7 +74,8 @@ class OptionTest : public testing::Test {
     std::lock_guard lock(mutex_);
     std::vector<std::string> found;
     for (const TLogLine& l : lines_)
-      if ((level == llQuiet || l.level == level) && l.text.find(part) != std::string::npos) found.push_back(l.text);
+      if ((level == llQuiet || l.level == level) && l.text.find(part) != std::string::npos)
+        found.push_back(l.text);
     return found;
   }
   void ClearLog() {

@@ -80,15 +80,15 @@ TEST_F(OptionTextTest, OutputRecordAppliesInOrder) {
   TOutputPlan plan = task.ApplyOutputOptions(out);
   const TOptionState& s = task.State();
 
-  EXPECT_EQ(s.videoCodecName, "mpeg4");      // the record's codec beats the target's and the extra one
-  EXPECT_EQ(s.audioCodecName, "mp2");        // the extra options fill the empty default
+  EXPECT_EQ(s.videoCodecName, "mpeg4");  // the record's codec beats the target's and the extra one
+  EXPECT_EQ(s.audioCodecName, "mp2");    // the extra options fill the empty default
   EXPECT_EQ(s.formatName, "dvd");
   EXPECT_EQ(Get(task.Generic().Template(ocVideo), "b"), "700000");  // the record's field comes last
-  EXPECT_EQ(s.frameWidth, 640);              // "s" after the target's 720x576
+  EXPECT_EQ(s.frameWidth, 640);                                     // "s" after the target's 720x576
   EXPECT_EQ(s.frameHeight, 360);
   EXPECT_EQ(s.cropTop, 10);
   EXPECT_EQ(s.audioVolume, 0);
-  EXPECT_EQ(s.audioLanguage, "");            // always assigned, even empty
+  EXPECT_EQ(s.audioLanguage, "");  // always assigned, even empty
   EXPECT_EQ(s.audioSyncMethod, 0);
   EXPECT_EQ(s.videoSyncMethod, -1);
   EXPECT_TRUE(s.inputSync);

@@ -42,7 +42,8 @@ std::string X264Settings(AVCodecContext* context) {
   frame->height = context->height;
   EXPECT_GE(ff::av_frame_get_buffer(frame.get(), 0), 0);
   for (int plane = 0; plane < 3; ++plane)
-    std::memset(frame->data[plane], 128, frame->linesize[plane] * (plane ? context->height / 2 : context->height));
+    std::memset(frame->data[plane], 128,
+                frame->linesize[plane] * (plane ? context->height / 2 : context->height));
   frame->pts = 0;
   std::string data;
   PacketPtr packet(ff::av_packet_alloc());
@@ -84,7 +85,8 @@ TEST_F(PresetsTest, TranslatedValuesReachTheEncoder) {
        {"cabac=0", "ref=1", "8x8dct=0", "weightp=0", "bframes=0"}},
       {"libx264-ipod",
        {{"direct-pred", "1"}, {"coder", "0"}, {"partitions", "i4x4,i8x8,p8x8"}, {"me_method", "2"}},
-       {"cabac=0", "me=umh", "subme=7", "direct=1", "trellis=2", "deblock=1:0:0", "me_range=16", "analyse=0x3:0x13"}},
+       {"cabac=0", "me=umh", "subme=7", "direct=1", "trellis=2", "deblock=1:0:0", "me_range=16",
+        "analyse=0x3:0x13"}},
       {"libx264-ultrafast",
        {{"deblock", "false"}, {"b-pyramid", "0"}, {"mbtree", "false"}, {"mixed-refs", "false"}},
        {"deblock=0:0:0", "mbtree=0", "8x8dct=0", "mixed_ref=0", "me=dia", "subme=0", "analyse=0x1:0"}},
@@ -99,7 +101,8 @@ TEST_F(PresetsTest, TranslatedValuesReachTheEncoder) {
     std::vector<std::string> unused;
     CodecContextPtr context = OpenX264(task, result, unused);
     ASSERT_GE(result, 0);
-    for (const auto& [name, value] : c.privateOptions) EXPECT_EQ(Get(context->priv_data, name.c_str()), value) << name;
+    for (const auto& [name, value] : c.privateOptions)
+      EXPECT_EQ(Get(context->priv_data, name.c_str()), value) << name;
     const std::string settings = X264Settings(context.get());
     for (const std::string& word : c.settings)
       EXPECT_NE(settings.find(" " + word + " "), std::string::npos) << word << " in " << settings;
@@ -137,8 +140,8 @@ TEST_F(PresetsTest, LookupByNameCodecAndFile) {
       {"", "vpre", noKey, noKey + ": Invalid syntax: \"=5\"", 0},
       {"", "vpre", unknown,
        unknown + ": Invalid option or argument: \"nosuchoption=1\", parsed as \"nosuchoption\" = \"1\"", 0},
-      {"", "vpre", badValue, badValue + ": Invalid option or argument: \"refs=many\", parsed as \"refs\" = \"many\"",
-       0},
+      {"", "vpre", badValue,
+       badValue + ": Invalid option or argument: \"refs=many\", parsed as \"refs\" = \"many\"", 0},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.kind) + " " + c.value);
@@ -160,11 +163,12 @@ TEST_F(PresetsTest, TableHoldsEveryKeyInOrder) {
   // The tuning presets share one key order; a key left out keeps its place.
   const std::string* fast = FindBuiltinPreset("libx264-fast");
   ASSERT_TRUE(fast);
-  EXPECT_EQ(*fast,
-            "coder=1\nflags=+loop\ncmp=+chroma\npartitions=+parti8x8+parti4x4+partp8x8+partb8x8\nme_method=hex\n"
-            "subq=6\nme_range=16\ng=250\nkeyint_min=25\nsc_threshold=40\ni_qfactor=0.71\nb_strategy=1\n"
-            "qcomp=0.6\nqmin=10\nqmax=51\nqdiff=4\nbf=3\nrefs=2\ndirectpred=1\ntrellis=1\n"
-            "flags2=+bpyramid+mixed_refs+wpred+dct8x8+fastpskip\nwpredp=2\n");
+  EXPECT_EQ(
+      *fast,
+      "coder=1\nflags=+loop\ncmp=+chroma\npartitions=+parti8x8+parti4x4+partp8x8+partb8x8\nme_method=hex\n"
+      "subq=6\nme_range=16\ng=250\nkeyint_min=25\nsc_threshold=40\ni_qfactor=0.71\nb_strategy=1\n"
+      "qcomp=0.6\nqmin=10\nqmax=51\nqdiff=4\nbf=3\nrefs=2\ndirectpred=1\ntrellis=1\n"
+      "flags2=+bpyramid+mixed_refs+wpred+dct8x8+fastpskip\nwpredp=2\n");
   const std::string* lossless = FindBuiltinPreset("libx264-lossless_ultrafast");
   ASSERT_TRUE(lossless);
   EXPECT_EQ(lossless->find("bf="), std::string::npos);

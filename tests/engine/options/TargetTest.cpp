@@ -26,34 +26,49 @@ TEST_F(TargetTest, TargetColumnsAreApplied) {
     TExpected expected;
     std::function<void(TTestTask&)> more;
   } cases[] = {
-      {"pal-dvd", nullptr, {"dvd", "mpeg2video", "ac3", 720, 576, {25, 1}, "15", 48000, 2, 16.0 / 9},
+      {"pal-dvd",
+       nullptr,
+       {"dvd", "mpeg2video", "ac3", 720, 576, {25, 1}, "15", 48000, 2, 16.0 / 9},
        [](TTestTask& t) {
          EXPECT_EQ(Get(t.Generic().Template(ocVideo), "b"), "6000000");
          EXPECT_EQ(Get(t.Generic().Template(ocVideo), "maxrate"), "9000000");
          EXPECT_EQ(Get(t.Generic().Template(ocAudio), "b"), "448000");
          EXPECT_EQ(Get(t.Generic().Template(ocFormat), "packetsize"), "2048");
        }},
-      {"ntsc-vcd", nullptr, {"vcd", "mpeg1video", "mp2", 352, 240, {30000, 1001}, "18", 44100, 2, 4.0 / 3},
+      {"ntsc-vcd",
+       nullptr,
+       {"vcd", "mpeg1video", "mp2", 352, 240, {30000, 1001}, "18", 44100, 2, 4.0 / 3},
        [](TTestTask& t) {
          EXPECT_EQ(Get(t.Generic().Template(ocVideo), "minrate"), "1150000");
          EXPECT_EQ(Get(t.Generic().Template(ocVideo), "bufsize"), "327680");
          EXPECT_DOUBLE_EQ(t.State().muxPreload, 0.44);
        }},
-      {"film-svcd", [](TTestTask& t) { t.SetOption("ac", "1"); },
+      {"film-svcd",
+       [](TTestTask& t) { t.SetOption("ac", "1"); },
        {"svcd", "mpeg2video", "mp2", 480, 480, {24000, 1001}, "18", 44100, 2, 4.0 / 3},
        [](TTestTask& t) {
          const AVClass* mpeg2 = ff::avcodec_find_encoder_by_name("mpeg2video")->priv_class;
          EXPECT_EQ(Get(t.Generic().PrivateTemplate(mpeg2), "scan_offset"), "true");
        }},
-      {"pal-svcd", [](TTestTask& t) { t.SetOption("ac", "6"); },
-       {"svcd", "mpeg2video", "mp2", 480, 576, {25, 1}, "15", 44100, 6, 4.0 / 3}, nullptr},
-      {"pal-vcd", [](TTestTask& t) { t.SetOption("aspect", "1.5"); },
-       {"vcd", "mpeg1video", "mp2", 352, 288, {25, 1}, "15", 44100, 2, 1.5}, nullptr},
-      {"pal-dv", nullptr, {"dv", "", "", 720, 576, {25, 1}, "12", 48000, 2, 0},
+      {"pal-svcd",
+       [](TTestTask& t) { t.SetOption("ac", "6"); },
+       {"svcd", "mpeg2video", "mp2", 480, 576, {25, 1}, "15", 44100, 6, 4.0 / 3},
+       nullptr},
+      {"pal-vcd",
+       [](TTestTask& t) { t.SetOption("aspect", "1.5"); },
+       {"vcd", "mpeg1video", "mp2", 352, 288, {25, 1}, "15", 44100, 2, 1.5},
+       nullptr},
+      {"pal-dv",
+       nullptr,
+       {"dv", "", "", 720, 576, {25, 1}, "12", 48000, 2, 0},
        [](TTestTask& t) { EXPECT_EQ(t.State().framePixFmt, AV_PIX_FMT_YUV420P); }},
-      {"ntsc-dv", nullptr, {"dv", "", "", 720, 480, {30000, 1001}, "12", 48000, 2, 0},
+      {"ntsc-dv",
+       nullptr,
+       {"dv", "", "", 720, 480, {30000, 1001}, "12", 48000, 2, 0},
        [](TTestTask& t) { EXPECT_EQ(t.State().framePixFmt, AV_PIX_FMT_YUV411P); }},
-      {"pal-dv50", nullptr, {"dv", "", "", 720, 576, {25, 1}, "12", 48000, 2, 0},
+      {"pal-dv50",
+       nullptr,
+       {"dv", "", "", 720, 576, {25, 1}, "12", 48000, 2, 0},
        [](TTestTask& t) { EXPECT_EQ(t.State().framePixFmt, AV_PIX_FMT_YUV422P); }},
   };
   for (const auto& c : cases) {
@@ -75,7 +90,7 @@ TEST_F(TargetTest, TargetColumnsAreApplied) {
     EXPECT_EQ(s.audioSampleRate, e.sampleRate);
     EXPECT_EQ(s.audioChannels, e.channels);
     EXPECT_DOUBLE_EQ(s.frameAspectRatio, e.aspect);
-    const char* assumed = e.aspect == 16.0 / 9 ? "Assuming 16:9 for aspect ratio"
+    const char* assumed = e.aspect == 16.0 / 9  ? "Assuming 16:9 for aspect ratio"
                           : e.aspect == 4.0 / 3 ? "Assuming 4:3 for aspect ratio"
                                                 : nullptr;
     if (assumed) {
@@ -106,7 +121,8 @@ TEST_F(TargetTest, AutomaticNormFromTheFrameRates) {
       {{0, 0}, {}, "ntsc", "pal", {30000, 1001}, nullptr},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::to_string(c.rate.num) + "/" + std::to_string(c.rate.den) + " " + c.norm + " " + c.fallback);
+    SCOPED_TRACE(std::to_string(c.rate.num) + "/" + std::to_string(c.rate.den) + " " + c.norm + " " +
+                 c.fallback);
     ClearLog();
     TTestTask task;
     task.State().frameRate = c.rate;
@@ -144,7 +160,8 @@ TEST_F(TargetTest, DvdOutputCarriesMuxRateAndPacketSize) {
   const std::string path = (dir / "out.vob").string();
 
   AVFormatContext* raw = nullptr;
-  ASSERT_GE(ff::avformat_alloc_output_context2(&raw, nullptr, task.State().formatName.c_str(), path.c_str()), 0);
+  ASSERT_GE(ff::avformat_alloc_output_context2(&raw, nullptr, task.State().formatName.c_str(), path.c_str()),
+            0);
   OutputContextPtr output(raw);
   AVStream* stream = ff::avformat_new_stream(output.get(), nullptr);
   stream->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
