@@ -144,7 +144,9 @@ struct TOptionDispatch {
   static void TsScale(TTaskOptions& t, const std::string& n, const std::string& v) {
     std::string scale;
     const int index = StreamIndex(n, v, "index:scale", scale);
-    t.State().inputTsScale[index] = Real(n, scale);
+    double value = 0;
+    if (!ParseReal(scale, value)) FailValue(n, v);
+    t.State().inputTsScale[index] = value;
   }
   static void StreamId(TTaskOptions& t, const std::string& n, const std::string& v) {
     std::string id;

@@ -167,6 +167,8 @@ TEST_F(DispatcherTest, InvalidValuesRaiseTheirMessages) {
       {"metadata", "title", "Missing ="},
       {"itsscale", "20:2", "stream index over MAX_STREAMS(20)"},
       {"itsscale", "-1:2", "stream index over MAX_STREAMS(20)"},
+      {"itsscale", "2", "Invalid value \"2\" for option \"itsscale\", required syntax is \"index:scale\""},
+      {"itsscale", "2:x", "Invalid value \"2:x\" for option \"itsscale\""},
       {"streamid", "5", "Invalid value \"5\" for option \"streamid\", required syntax is \"index:value\""},
       {"streamid", "5:", "Invalid value \"5:\" for option \"streamid\", required syntax is \"index:value\""},
       {"streamid", "20:1", "stream index over MAX_STREAMS(20)"},

@@ -96,8 +96,9 @@ TEST_F(GenericOptionsTest, PrivateOptionsReachTheChosenEncoderOrMuxer) {
     // Before a codec is named, every encoder that knows the option keeps it.
     TTestTask task;
     EXPECT_TRUE(task.SetGenericOption("tune", "film"));
+    EXPECT_TRUE(task.SetGenericOption("preset", "fast"));  // an option of many encoders
     EXPECT_EQ(Entries(task.GenericOptionsDictionary(ocVideo, videoEncode, EncoderClass("libx264")).get()),
-              (std::map<std::string, std::string>{{"tune", "film"}}));
+              (std::map<std::string, std::string>{{"preset", "fast"}, {"tune", "film"}}));
     EXPECT_TRUE(
         Entries(task.GenericOptionsDictionary(ocVideo, videoEncode, EncoderClass("mpeg4")).get()).empty());
   }
