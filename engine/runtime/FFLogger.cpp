@@ -75,8 +75,23 @@ void LibraryLogCallback(void* context, int level, const char* format, va_list ar
       }
     }
     char message[kLineBufferSize] = {};
-    std::vsnprintf(message, sizeof message, format, args);
-    AddLibraryText(level, prefix, message);
+    va_list again;
+    va_copy(again, args);
+    const int length = std::vsnprintf(message, sizeof message, format, args);
+    std::string_view text(message);
+    std::string cut;
+    if (length >= static_cast<int>(sizeof message)) {
+      // Keep the first kLineBufferSize - 1 bytes, but not at the price of the
+      // newline that ends the message: without it the next message would
+      // join this line.
+      std::string full(static_cast<size_t>(length) + 1, '\0');
+      std::vsnprintf(full.data(), full.size(), format, again);
+      cut.assign(message);
+      if (full[static_cast<size_t>(length) - 1] == '\n') cut.push_back('\n');
+      text = cut;
+    }
+    va_end(again);
+    AddLibraryText(level, prefix, text);
   } catch (...) {
   }
 }

@@ -3,6 +3,7 @@
 // from the main thread, before and after the libraries are used.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -86,9 +87,10 @@ class TFFmpegLoader {
 
  private:
   TFFmpegLoader() = default;
+  // Atomic, so that workers may ask LibrariesLoaded while the main thread loads.
   struct TStatus {
-    void* handle = nullptr;
-    bool bound = false;
+    std::atomic<void*> handle{nullptr};
+    std::atomic<bool> bound{false};
   };
   bool Bind(TLibraryKind kind, const std::string& fileName, void* handle);
 
