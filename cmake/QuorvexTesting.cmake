@@ -1,6 +1,6 @@
 include(GoogleTest)
 
-# qv_add_test(<name> SOURCES <files...> LIBS <targets...> [MEDIA] [QT])
+# qv_add_test(<name> SOURCES <files...> LIBS <targets...> [MEDIA] [QT] [TIMEOUT <s>])
 # One GoogleTest executable per subsystem. Every test runs with its own
 # temporary data folder (see tests/support/TestMain.cpp). MEDIA makes the
 # tests wait for the shared media fixtures that CTest generates once per run;
@@ -9,13 +9,16 @@ function(qv_add_test name)
   cmake_parse_arguments(T "MEDIA;QT" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} qv_testmain qv_warnings)
-  set(env "QUORVEX_FIXTURES_DIR=${QV_FIXTURES_DIR}")
+  # gtest_discover_tests cannot carry a list-valued property (its semicolons
+  # are split on the way), so each variable travels in a property of its own.
+  set(props ENVIRONMENT "QUORVEX_FIXTURES_DIR=${QV_FIXTURES_DIR}")
   if(T_QT)
-    list(APPEND env "QT_QPA_PLATFORM=offscreen")
+    list(APPEND props ENVIRONMENT_MODIFICATION "QT_QPA_PLATFORM=set:offscreen")
   endif()
-  set(props ENVIRONMENT "${env}" TIMEOUT 600)
   if(T_TIMEOUT)
-    set(props ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT})
+    list(APPEND props TIMEOUT ${T_TIMEOUT})
+  else()
+    list(APPEND props TIMEOUT 600)
   endif()
   if(T_MEDIA)
     list(APPEND props FIXTURES_REQUIRED media)

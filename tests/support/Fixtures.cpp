@@ -1,0 +1,185 @@
+// The fixture table and where the files are found or made.
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "support/Fixtures.h"
+#include "support/TempDir.h"
+
+namespace qv::test {
+namespace {
+
+constexpr const char* kMov = "mov,mp4,m4a,3gp,3g2,mj2";
+
+MediaSpec Spec(std::string container, std::string video, std::string audio) {
+  MediaSpec s;
+  s.container = std::move(container);
+  s.videoCodec = std::move(video);
+  s.audioCodec = std::move(audio);
+  return s;
+}
+
+std::vector<FixtureInfo> MakeTable() {
+  std::vector<FixtureInfo> t;
+  auto add = [&](Fixture id, const char* name, MediaSpec s, const char* demuxer, const char* v, const char* a) {
+    t.push_back(FixtureInfo{id, name, std::move(s), demuxer, v, a});
+  };
+
+  add(Fixture::MovMpeg4Pcm, "clip.mov", Spec("mov", "mpeg4", "pcm_s16le"), kMov, "mpeg4", "pcm_s16le");
+  add(Fixture::Mp4H264Aac, "clip.mp4", Spec("mp4", "libx264", "aac"), kMov, "h264", "aac");
+  {
+    // Two seconds of content, the second one presented 12 s later.
+    MediaSpec s = Spec("mpegts", "mpeg2video", "mp2");
+    s.sampleRate = 48000;
+    s.durationSec = 2.0;
+    s.jumpAtSec = 1.0;
+    s.jumpBySec = 12.0;
+    add(Fixture::TsTimestampJump, "jump.ts", s, "mpegts", "mpeg2video", "mp2");
+  }
+  add(Fixture::WavAudio, "tone.wav", Spec("wav", "", "pcm_s16le"), "wav", "", "pcm_s16le");
+  {
+    MediaSpec s = Spec("mp3", "", "libmp3lame");
+    s.audioBitRate = 128000;
+    add(Fixture::Mp3Audio, "tone.mp3", s, "mp3", "", "mp3");
+  }
+  add(Fixture::VideoOnly, "video-only.mp4", Spec("mp4", "mpeg4", ""), kMov, "mpeg4", "");
+  {
+    MediaSpec s = Spec("mp4", "mpeg4", "aac");
+    s.width = 639;
+    s.height = 480;
+    add(Fixture::OddWidth, "odd-width.mp4", s, kMov, "mpeg4", "aac");
+  }
+  {
+    MediaSpec s = Spec("mp4", "mpeg4", "aac");
+    s.sampleRate = 48000;
+    s.channels = 6;
+    add(Fixture::Surround51, "surround-51.mp4", s, kMov, "mpeg4", "aac");
+  }
+  {
+    MediaSpec s = Spec("mp4", "libx264", "aac");
+    s.width = 1920;
+    s.height = 1080;
+    s.durationSec = 1.0;
+    add(Fixture::FullHd, "fullhd.mp4", s, kMov, "h264", "aac");
+  }
+  {
+    MediaSpec s = Spec("mp4", "mpeg4", "aac");
+    s.fpsNum = 30000;
+    s.fpsDen = 1001;
+    add(Fixture::Ntsc30000, "ntsc-29.97.mp4", s, kMov, "mpeg4", "aac");
+  }
+  {
+    MediaSpec s = Spec("mp4", "mpeg4", "aac");
+    s.durationSec = 1.0;
+    s.metadata = {{"title", "Quorvex Test Clip"}, {"artist", "Zoë Tester"}, {"album", "Fixtures"},
+                  {"genre", "Test Tones"}, {"date", "2024"}, {"track", "7"}};
+    add(Fixture::Metadata, "tagged.mp4", s, kMov, "mpeg4", "aac");
+  }
+  {
+    MediaSpec s = Spec("mov", "mpeg4", "pcm_s16le");
+    s.durationSec = 1.0;
+    add(Fixture::NonAsciiName, "clip-äöü-日本.mov", s, kMov, "mpeg4", "pcm_s16le");
+  }
+  {
+    // The index sits at the front, so the file opens and promises 3 s, but
+    // the data ends early.
+    MediaSpec s = Spec("mp4", "mpeg4", "aac");
+    s.fastStart = true;
+    s.keepFraction = 0.5;
+    add(Fixture::Truncated, "truncated.mp4", s, kMov, "mpeg4", "aac");
+  }
+  {
+    MediaSpec s;
+    s.text = "These are notes, not a movie.\nQuorvex should refuse this file politely.\n";
+    s.durationSec = 0;
+    s.width = s.height = 0;
+    s.sampleRate = s.channels = 0;
+    add(Fixture::NotMedia, "not-media.mov", s, "", "", "");
+  }
+  {
+    MediaSpec s = Spec("mpegts", "libx264", "mp2");
+    s.sampleRate = 48000;
+    s.sizeChangeAtSec = 1.5;
+    s.width2 = 352;
+    s.height2 = 288;
+    add(Fixture::SizeChange, "size-change.ts", s, "mpegts", "h264", "mp2");
+  }
+  for (FixtureInfo& f : t) {
+    if (f.spec.videoCodec.empty()) f.spec.width = f.spec.height = 0;
+    if (f.spec.audioCodec.empty()) f.spec.sampleRate = f.spec.channels = 0;
+  }
+  return t;
+}
+
+bool AllPresent(const std::filesystem::path& dir) {
+  std::error_code ec;
+  for (const FixtureInfo& f : FixtureTable()) {
+    const auto p = dir / std::filesystem::path(f.fileName);
+    if (!std::filesystem::is_regular_file(p, ec) || std::filesystem::file_size(p, ec) == 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void PrintTo(const FixtureInfo& f, std::ostream* os) { *os << f.fileName; }
+
+const std::vector<FixtureInfo>& FixtureTable() {
+  static const std::vector<FixtureInfo> table = MakeTable();
+  return table;
+}
+
+const FixtureInfo& FixtureFacts(Fixture f) {
+  for (const FixtureInfo& i : FixtureTable())
+    if (i.id == f) return i;
+  throw std::out_of_range("fixture not in the table");
+}
+
+void WriteAllFixtures(const std::filesystem::path& dir) {
+  std::filesystem::create_directories(dir);
+  const auto& table = FixtureTable();
+  std::atomic<size_t> next{0};
+  std::mutex lock;
+  std::exception_ptr failure;
+  auto work = [&] {
+    for (size_t i; (i = next++) < table.size();) {
+      try {
+        WriteTestMedia(table[i].spec, dir / std::filesystem::path(table[i].fileName));
+      } catch (...) {
+        std::lock_guard g(lock);
+        if (!failure) failure = std::current_exception();
+      }
+    }
+  };
+  const unsigned n = std::clamp(std::thread::hardware_concurrency(), 1u, 4u);
+  std::vector<std::thread> threads;
+  for (unsigned i = 1; i < n; ++i) threads.emplace_back(work);
+  work();
+  for (auto& th : threads) th.join();
+  if (failure) std::rethrow_exception(failure);
+}
+
+const std::filesystem::path& FixturePath(Fixture f) {
+  static std::once_flag once;
+  static std::unique_ptr<TempDir> generated;
+  static std::map<Fixture, std::filesystem::path> paths;
+  std::call_once(once, [] {
+    std::filesystem::path dir;
+    const char* env = std::getenv("QUORVEX_FIXTURES_DIR");
+    if (env && *env && AllPresent(env)) {
+      dir = env;
+    } else {
+      generated = std::make_unique<TempDir>("qvfixtures");
+      WriteAllFixtures(generated->path());
+      dir = generated->path();
+    }
+    for (const FixtureInfo& i : FixtureTable()) paths[i.id] = dir / std::filesystem::path(i.fileName);
+  });
+  return paths.at(f);
+}
+
+}  // namespace qv::test

@@ -1,0 +1,141 @@
+// Synthetic media for tests, written with the FFmpeg libraries (linked
+// directly: this is test code, product code loads the libraries at run time).
+//
+// Every video picture carries its frame index in a band of large black and
+// white blocks across the top (see ReadFrameMarker) above moving content;
+// every audio channel carries the same sine of kToneHz at peak kTonePeak,
+// except an LFE channel, whose sine of kLfeToneHz has the same level.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <ostream>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct AVFrame;
+
+namespace qv::test {
+
+enum class Fixture {
+  MovMpeg4Pcm,
+  Mp4H264Aac,
+  TsTimestampJump,
+  WavAudio,
+  Mp3Audio,
+  VideoOnly,
+  OddWidth,
+  Surround51,
+  FullHd,
+  Ntsc30000,
+  Metadata,
+  NonAsciiName,
+  Truncated,
+  NotMedia,
+  SizeChange,
+};
+
+inline constexpr double kToneHz = 440.0;
+inline constexpr double kLfeToneHz = 55.0;
+inline constexpr double kTonePeak = 0.25;  // -12 dBFS peak
+// RMS level of the tone in dBFS (0 dBFS = RMS of a constant full-scale signal).
+inline constexpr double kToneRmsDbfs = -15.0515;
+
+// What to write. Codec names are encoder names ("libx264") or codec names
+// ("h264"); a codec name is resolved to the library's default encoder.
+struct MediaSpec {
+  std::string container;  // muxer name; empty writes `text` as a plain file
+  std::string videoCodec;  // empty: no video stream
+  std::string audioCodec;  // empty: no audio stream
+  int width = 320, height = 240;
+  int fpsNum = 25, fpsDen = 1;
+  int64_t videoBitRate = 0;  // bit/s, 0: the encoder's default
+  int sampleRate = 44100, channels = 2;
+  int64_t audioBitRate = 0;  // bit/s, 0: the encoder's default
+  double durationSec = 3.0;  // length of the content
+  std::vector<std::pair<std::string, std::string>> metadata;  // container tags
+  // All packets from jumpAtSec on are shifted later by jumpBySec (both streams).
+  double jumpAtSec = 0, jumpBySec = 0;
+  // From sizeChangeAtSec on, pictures are width2 x height2 (a second encoder
+  // continues the same stream).
+  double sizeChangeAtSec = 0;
+  int width2 = 0, height2 = 0;
+  bool fastStart = false;  // MOV/MP4: index at the front of the file
+  double keepFraction = 1.0;  // < 1: the file is cut to this share of its bytes
+  std::string text;  // content of a non-media file
+  std::map<std::string, std::string> encoderOptions;  // private encoder options
+};
+
+// One row of the fixture table: the file's name, how it is written and what
+// the libraries must report when they read it back.
+struct FixtureInfo {
+  Fixture id;
+  const char* fileName;
+  MediaSpec spec;
+  const char* demuxer;  // AVInputFormat name as the libraries report it ("" for no media)
+  const char* videoCodec;  // codec name as probed ("" for none)
+  const char* audioCodec;
+};
+
+// Lets GoogleTest print a row by its file name.
+void PrintTo(const FixtureInfo& f, std::ostream* os);
+
+const std::vector<FixtureInfo>& FixtureTable();
+const FixtureInfo& FixtureFacts(Fixture f);
+
+// Path of a fixture: from $QUORVEX_FIXTURES_DIR when every file is there,
+// else the whole set is generated once per process into a temporary folder.
+const std::filesystem::path& FixturePath(Fixture f);
+
+// Writes the media described by spec; throws std::runtime_error with the
+// library's message when a step fails. The file appears under its name only
+// when complete.
+void WriteTestMedia(const MediaSpec& spec, const std::filesystem::path& file);
+
+// Writes every fixture of the table into dir (created when missing), in
+// parallel. Throws on the first failure.
+void WriteAllFixtures(const std::filesystem::path& dir);
+
+// Frame marker: the top eighth of the picture holds 16 blocks side by side:
+// white, 14 bits of the frame index (most significant first, white = 1), black.
+// Reads the index from an 8-bit luma plane of a picture that shows the whole
+// source frame (scaling is fine, cropping and padding are not); -1 when the
+// guards or a block are unclear.
+int ReadFrameMarker(const uint8_t* luma, int linesize, int width, int height);
+void DrawFrameMarker(uint8_t* luma, int linesize, int width, int height, int index);
+
+// RMS level in dBFS of samples in -1..1; -inf for silence or no samples.
+double RmsDbfs(std::span<const float> samples);
+// RMS level of a decoded audio frame, over all its channels (any packed or
+// planar sample format of u8, s16, s32, flt or dbl).
+double FrameRmsDbfs(const AVFrame& frame);
+
+// What the libraries report about a file, read back by opening and probing it.
+struct ProbedMedia {
+  std::string demuxer;
+  std::string videoCodec, audioCodec;  // empty when the stream is missing
+  int width = 0, height = 0;
+  double fps = 0;  // average frame rate of the video stream
+  int sampleRate = 0, channels = 0;
+  double durationSec = 0;  // container duration, 0 when unknown
+  std::map<std::string, std::string> metadata;  // container tags
+};
+// Throws std::runtime_error when the file cannot be opened as media.
+ProbedMedia ProbeMedia(const std::filesystem::path& file);
+
+// Decodes up to maxFrames pictures of the first video stream and returns the
+// frame marker of each (-1 where unreadable) with the picture sizes seen.
+struct DecodedVideo {
+  std::vector<int> markers;
+  std::vector<std::pair<int, int>> sizes;  // width, height per picture
+  std::vector<double> times;  // presentation time in seconds per picture
+};
+DecodedVideo DecodeVideo(const std::filesystem::path& file, int maxFrames = 1 << 20);
+
+// Decodes the first audio stream and returns its RMS level in dBFS.
+double DecodeAudioRmsDbfs(const std::filesystem::path& file);
+
+}  // namespace qv::test
