@@ -27,6 +27,7 @@ extern "C" {
 #include <libavutil/cpu.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
+#include <libpostproc/postprocess.h>
 #include <SDL2/SDL.h>
 }
 
@@ -47,5 +48,6 @@ QV_AVFILTER_FUNCS(QV_DECLARE_ENTRY)
 QV_AVDEVICE_FUNCS(QV_DECLARE_ENTRY)
 QV_LIBC_FUNCS(QV_DECLARE_ENTRY)
 QV_SDL_FUNCS(QV_DECLARE_ENTRY)
+QV_POSTPROC_FUNCS(QV_DECLARE_ENTRY)
 #undef QV_DECLARE_ENTRY
 }  // namespace ff

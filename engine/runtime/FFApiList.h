@@ -116,4 +116,8 @@
   X(SDL_AudioInit) X(SDL_AudioQuit) X(SDL_GetCurrentAudioDriver) X(SDL_OpenAudioDevice)           \
   X(SDL_CloseAudioDevice) X(SDL_PauseAudioDevice) X(SDL_GetAudioDeviceStatus)                     \
   X(SDL_LockAudioDevice) X(SDL_UnlockAudioDevice) X(SDL_MixAudioFormat) X(SDL_GetTicks)           \
-  X(SDL_Delay)
+  X(SDL_Delay) X(SDL_GetVersion)
+
+// libpostproc is loaded only so that a copy in the library folder satisfies
+// libavfilter; nothing of it is called but its version.
+#define QV_POSTPROC_FUNCS(X) X(postproc_version)

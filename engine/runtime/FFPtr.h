@@ -1,0 +1,171 @@
+// Single owners of library objects: a std::unique_ptr with a deleter per
+// type that frees through the bound entry points. Free every object before
+// its library is unloaded; a deleter whose entry point is no longer bound
+// leaves the object alone rather than crash.
+#pragma once
+
+#include <memory>
+
+#include "engine/runtime/CodecLock.h"
+#include "engine/runtime/FFApi.h"
+
+namespace qv {
+
+struct InputContextDeleter {
+  void operator()(AVFormatContext* p) const {
+    if (ff::avformat_close_input) ff::avformat_close_input(&p);
+  }
+};
+
+// An output context closes its file (when the muxer has one) and is freed.
+// Close the file yourself first where its result matters (avio_closep after
+// av_write_trailer): this deleter is for the error paths.
+struct OutputContextDeleter {
+  void operator()(AVFormatContext* p) const {
+    if (p->oformat && !(p->oformat->flags & AVFMT_NOFILE) && ff::avio_closep) ff::avio_closep(&p->pb);
+    if (ff::avformat_free_context) ff::avformat_free_context(p);
+  }
+};
+
+// Closing a codec takes the codec lock, like opening it.
+struct CodecContextDeleter {
+  void operator()(AVCodecContext* p) const {
+    TCodecLock lock;
+    if (ff::avcodec_free_context) ff::avcodec_free_context(&p);
+  }
+};
+
+struct CodecParametersDeleter {
+  void operator()(AVCodecParameters* p) const {
+    if (ff::avcodec_parameters_free) ff::avcodec_parameters_free(&p);
+  }
+};
+
+struct FrameDeleter {
+  void operator()(AVFrame* p) const {
+    if (ff::av_frame_free) ff::av_frame_free(&p);
+  }
+};
+
+struct PacketDeleter {
+  void operator()(AVPacket* p) const {
+    if (ff::av_packet_free) ff::av_packet_free(&p);
+  }
+};
+
+struct DictDeleter {
+  void operator()(AVDictionary* p) const {
+    if (ff::av_dict_free) ff::av_dict_free(&p);
+  }
+};
+
+struct SwsDeleter {
+  void operator()(SwsContext* p) const {
+    if (ff::sws_freeContext) ff::sws_freeContext(p);
+  }
+};
+
+struct SwrDeleter {
+  void operator()(SwrContext* p) const {
+    if (ff::swr_free) ff::swr_free(&p);
+  }
+};
+
+struct AudioFifoDeleter {
+  void operator()(AVAudioFifo* p) const {
+    if (ff::av_audio_fifo_free) ff::av_audio_fifo_free(p);
+  }
+};
+
+struct FilterGraphDeleter {
+  void operator()(AVFilterGraph* p) const {
+    if (ff::avfilter_graph_free) ff::avfilter_graph_free(&p);
+  }
+};
+
+struct FilterInOutDeleter {
+  void operator()(AVFilterInOut* p) const {
+    if (ff::avfilter_inout_free) ff::avfilter_inout_free(&p);
+  }
+};
+
+struct BsfDeleter {
+  void operator()(AVBSFContext* p) const {
+    if (ff::av_bsf_free) ff::av_bsf_free(&p);
+  }
+};
+
+struct ParserDeleter {
+  void operator()(AVCodecParserContext* p) const {
+    if (ff::av_parser_close) ff::av_parser_close(p);
+  }
+};
+
+// A byte stream opened by avio_open2 (OpenOutputIO).
+struct AVIODeleter {
+  void operator()(AVIOContext* p) const {
+    if (ff::avio_closep) ff::avio_closep(&p);
+  }
+};
+
+// A byte stream made by avio_alloc_context over our own callbacks: frees the
+// (possibly replaced) buffer and the context.
+struct CustomIODeleter {
+  void operator()(AVIOContext* p) const {
+    if (ff::av_freep) ff::av_freep(&p->buffer);
+    if (ff::avio_context_free) ff::avio_context_free(&p);
+  }
+};
+
+// Memory from av_malloc and relatives.
+struct AVMemDeleter {
+  void operator()(void* p) const {
+    if (ff::av_free) ff::av_free(p);
+  }
+};
+
+using InputContextPtr = std::unique_ptr<AVFormatContext, InputContextDeleter>;
+using OutputContextPtr = std::unique_ptr<AVFormatContext, OutputContextDeleter>;
+using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextDeleter>;
+using CodecParametersPtr = std::unique_ptr<AVCodecParameters, CodecParametersDeleter>;
+using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
+using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
+using DictPtr = std::unique_ptr<AVDictionary, DictDeleter>;
+using SwsPtr = std::unique_ptr<SwsContext, SwsDeleter>;
+using SwrPtr = std::unique_ptr<SwrContext, SwrDeleter>;
+using AudioFifoPtr = std::unique_ptr<AVAudioFifo, AudioFifoDeleter>;
+using FilterGraphPtr = std::unique_ptr<AVFilterGraph, FilterGraphDeleter>;
+using FilterInOutPtr = std::unique_ptr<AVFilterInOut, FilterInOutDeleter>;
+using BsfPtr = std::unique_ptr<AVBSFContext, BsfDeleter>;
+using ParserPtr = std::unique_ptr<AVCodecParserContext, ParserDeleter>;
+using AVIOPtr = std::unique_ptr<AVIOContext, AVIODeleter>;
+using CustomIOPtr = std::unique_ptr<AVIOContext, CustomIODeleter>;
+template <class T>
+using AVMemPtr = std::unique_ptr<T, AVMemDeleter>;
+
+// Lends an owner's object to a call that takes `T**` and may replace or free
+// it (av_dict_set, avformat_open_input, avio_open2, ...):
+//   ff::av_dict_set(qv::InOut(dict), "key", "value", 0);
+// The owner takes back whatever the call left in the pointer at the end of
+// the full expression.
+template <class Ptr>
+class TInOutPtr {
+ public:
+  using pointer = typename Ptr::pointer;
+  explicit TInOutPtr(Ptr& owner) : owner_(owner), raw_(owner.release()) {}
+  ~TInOutPtr() { owner_.reset(raw_); }
+  TInOutPtr(const TInOutPtr&) = delete;
+  TInOutPtr& operator=(const TInOutPtr&) = delete;
+  operator pointer*() { return &raw_; }
+
+ private:
+  Ptr& owner_;
+  pointer raw_;
+};
+
+template <class Ptr>
+TInOutPtr<Ptr> InOut(Ptr& owner) {
+  return TInOutPtr<Ptr>(owner);
+}
+
+}  // namespace qv

@@ -1,0 +1,87 @@
+#include "engine/runtime/MainThread.h"
+
+#include <atomic>
+
+namespace qv {
+namespace {
+std::atomic<IMainThreadDispatcher*> g_dispatcher{nullptr};
+}
+
+void SetMainThreadDispatcher(IMainThreadDispatcher* dispatcher) { g_dispatcher.store(dispatcher); }
+
+IMainThreadDispatcher* MainThreadDispatcher() { return g_dispatcher.load(); }
+
+bool IsMainThread() {
+  IMainThreadDispatcher* d = g_dispatcher.load();
+  return d != nullptr && d->IsMainThread();
+}
+
+TPlainDispatcher::TPlainDispatcher() : mainThread_(std::this_thread::get_id()) {}
+
+TPlainDispatcher::~TPlainDispatcher() { ProcessPending(); }
+
+bool TPlainDispatcher::IsMainThread() const { return std::this_thread::get_id() == mainThread_; }
+
+void TPlainDispatcher::RunAndWait(const std::function<void()>& call) {
+  if (IsMainThread()) {
+    call();
+    return;
+  }
+  TCall item{&call};
+  std::unique_lock lock(mutex_);
+  queue_.push_back(&item);
+  arrived_.notify_all();
+  finished_.wait(lock, [&] { return item.done; });
+  if (item.error) std::rethrow_exception(item.error);
+}
+
+void TPlainDispatcher::ProcessPending() {
+  std::deque<TCall*> calls;
+  {
+    std::lock_guard lock(mutex_);
+    calls.swap(queue_);
+  }
+  for (TCall* c : calls) {
+    try {
+      (*c->fn)();
+    } catch (...) {
+      c->error = std::current_exception();
+    }
+    std::lock_guard lock(mutex_);
+    c->done = true;
+  }
+  if (!calls.empty()) finished_.notify_all();
+}
+
+bool TPlainDispatcher::WaitAndProcess(std::chrono::milliseconds timeout) {
+  {
+    std::unique_lock lock(mutex_);
+    if (!arrived_.wait_for(lock, timeout, [&] { return !queue_.empty(); })) return false;
+  }
+  ProcessPending();
+  return true;
+}
+
+void WaitPumping(const std::function<bool()>& ready) {
+  const bool pump = IsMainThread();
+  while (!ready()) {
+    if (pump) ProcessPendingMessages();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+}  // namespace qv
+
+void RunInMainThread(const std::function<void()>& call) {
+  qv::IMainThreadDispatcher* d = qv::MainThreadDispatcher();
+  if (!d || d->IsMainThread()) {
+    call();
+  } else {
+    d->RunAndWait(call);
+  }
+}
+
+void ProcessPendingMessages() {
+  qv::IMainThreadDispatcher* d = qv::MainThreadDispatcher();
+  if (d && d->IsMainThread()) d->ProcessPending();
+}

@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <thread>
+
+#include "engine/runtime/CodecLock.h"
+#include "engine/runtime/MainThread.h"
+
+namespace {
+
+class DispatcherTest : public testing::Test {
+ protected:
+  void SetUp() override { qv::SetMainThreadDispatcher(&dispatcher_); }
+  void TearDown() override { qv::SetMainThreadDispatcher(nullptr); }
+  // Delivers main-thread calls until `done`.
+  void PumpUntil(const std::atomic<bool>& done) {
+    while (!done) dispatcher_.WaitAndProcess(std::chrono::milliseconds(5));
+  }
+  qv::TPlainDispatcher dispatcher_;
+};
+
+TEST_F(DispatcherTest, WorkerCallsRunOnTheMainThreadAndTheWorkerWaits) {
+  const auto mainId = std::this_thread::get_id();
+  std::thread::id ranOn;
+  bool ranBeforeReturn = false;
+  std::atomic<bool> done{false};
+  std::thread worker([&] {
+    bool ran = false;
+    RunInMainThread([&] {
+      ranOn = std::this_thread::get_id();
+      ran = true;
+    });
+    ranBeforeReturn = ran;
+    done = true;
+  });
+  PumpUntil(done);
+  worker.join();
+  EXPECT_EQ(ranOn, mainId);
+  EXPECT_TRUE(ranBeforeReturn);
+}
+
+TEST_F(DispatcherTest, MainThreadCallsRunDirectlyAndErrorsReachTheCaller) {
+  int calls = 0;
+  RunInMainThread([&] { ++calls; });
+  EXPECT_EQ(calls, 1);
+
+  std::atomic<bool> done{false};
+  std::string caught;
+  std::thread worker([&] {
+    try {
+      RunInMainThread([] { throw std::runtime_error("handler failed"); });
+    } catch (const std::runtime_error& e) {
+      caught = e.what();
+    }
+    done = true;
+  });
+  PumpUntil(done);
+  worker.join();
+  EXPECT_EQ(caught, "handler failed");
+}
+
+TEST_F(DispatcherTest, MainThreadWaitingForTheCodecLockKeepsDeliveringCalls) {
+  // A worker holds the codec lock and needs the main thread (a library that
+  // logs while a codec opens); the main thread meanwhile wants the lock.
+  std::atomic<bool> holding{false}, done{false};
+  bool delivered = false;
+  std::thread worker([&] {
+    qv::TCodecLock lock;
+    holding = true;
+    RunInMainThread([&] { delivered = true; });
+    done = true;
+  });
+  while (!holding) std::this_thread::yield();
+  { qv::TCodecLock lock; }
+  worker.join();
+  EXPECT_TRUE(delivered);
+  EXPECT_TRUE(done);
+}
+
+TEST(Dispatcher, WithoutDispatcherCallsRunOnTheCallingThread) {
+  std::thread::id ranOn;
+  std::thread worker([&] { RunInMainThread([&] { ranOn = std::this_thread::get_id(); }); });
+  const auto workerId = worker.get_id();
+  worker.join();
+  EXPECT_EQ(ranOn, workerId);
+  ProcessPendingMessages();  // nothing to do, and no harm
+}
+
+}  // namespace
