@@ -13,7 +13,7 @@
 
 namespace qv {
 
-std::recursive_timed_mutex& CodecMutex();
+std::recursive_mutex& CodecMutex();
 
 // Holds the codec lock for its lifetime.
 class TCodecLock {

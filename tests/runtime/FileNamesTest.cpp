@@ -110,7 +110,7 @@ class MediaFileTest : public testing::Test {
   qv::test::TempDir tmp_{"qvnames"};
 };
 
-TEST_F(MediaFileTest, NonAsciiNameIsOpenedAndReadToTheEndInTheCLocale) {
+TEST_F(MediaFileTest, FileIsWrittenAndReadThroughTheBoundTablesAlone) {
   std::setlocale(LC_ALL, "C");
   const std::string path = (tmp_.path() / "Ünïcødé clip 日本語 ñ.wav").string();
   const int64_t written = WriteWav(path);
