@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "engine/BuiltinPresets.h"
-#include "engine/EncoderNames.h"
+#include "engine/CodecLookup.h"
 #include "engine/OptionText.h"
 #include "engine/runtime/FFmpegException.h"
 #include "engine/runtime/FFmpegLoader.h"

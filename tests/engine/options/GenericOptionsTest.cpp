@@ -1,7 +1,7 @@
 #include <map>
 
 #include "OptionTestSupport.h"
-#include "engine/EncoderNames.h"
+#include "engine/CodecLookup.h"
 
 namespace qv::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/EncoderNames.h"
+#include "engine/CodecLookup.h"
 
 #include <string_view>
 
