@@ -22,7 +22,7 @@ TOutputStream::~TOutputStream() {
 
 using namespace qv;
 
-TCustomFFmpeg::TCustomFFmpeg() = default;
+TCustomFFmpeg::TCustomFFmpeg() : videoTask_(std::make_unique<TVideoTaskState>()) {}
 
 TCustomFFmpeg::~TCustomFFmpeg() {
   try {
@@ -238,6 +238,7 @@ void TCustomFFmpeg::CleanupFiles() {
   inputStreams_.clear();
   inputFiles_.clear();
   ReleaseFrameHooks(HookChain());
+  videoTask_->Release();
   subtitleBuffer_ = {};
   vstatsFile_.reset();
   readPacket_.reset();
@@ -263,6 +264,10 @@ void TCustomFFmpeg::StopCustomHook() {
 TFrameHookChain* TCustomFFmpeg::VideoHooks() {
   return UseVideoHooks() && !hookStopped_ && !HookChain().Empty() ? &HookChain() : nullptr;
 }
+
+int TCustomFFmpeg::PreviewFlags() const { return videoTask_->PreviewFlags(); }
+
+void TCustomFFmpeg::SetPreviewFlags(int flags) { videoTask_->SetPreviewFlags(flags); }
 
 bool TCustomFFmpeg::DeliverPreviewBitmap(const TPreviewInfo& info) {
   if (!OnPreviewBitmap) return false;

@@ -74,8 +74,9 @@ class TCustomFFmpeg : public qv::TTaskOptions, private qv::ITranscodeHost {
   int64_t ProgressInterval() const { return progressInterval_; }
   // Preview flags: bit 0 a preview window, bit 1 preview bitmaps. May change
   // while the task runs.
-  int PreviewFlags() const override { return previewFlags_.load(); }
-  void SetPreviewFlags(int flags) override { previewFlags_.store(flags); }
+  // Both take the process-wide preview lock; turning the window off closes it.
+  int PreviewFlags() const override;
+  void SetPreviewFlags(int flags) override;
   // Whether an output asked for the drawing hook (TOutputOptions.CustomHook).
   bool CustomHookRequested() const { return hookRequested_; }
 
@@ -192,6 +193,7 @@ class TCustomFFmpeg : public qv::TTaskOptions, private qv::ITranscodeHost {
   void StopCustomHook() override;
   TFrameHookChain* VideoHooks() override;
   bool DeliverPreviewBitmap(const TPreviewInfo& info) override;
+  qv::TVideoTaskState& VideoTask() override { return *videoTask_; }
 
   // Tables.
   std::vector<std::unique_ptr<qv::TInputFile>> inputFiles_;
@@ -203,7 +205,7 @@ class TCustomFFmpeg : public qv::TTaskOptions, private qv::ITranscodeHost {
   bool useFilterGraph_ = false;  // a video filter text was set for an output
   bool hookRequested_ = false;
   bool hookStopped_ = false;
-  std::atomic<int> previewFlags_{0};
+  std::unique_ptr<qv::TVideoTaskState> videoTask_;  // hook and preview state, preview flags
   AVChannelLayout inputChannelLayout_{};  // of the last input audio stream opened
 
   // Run state.

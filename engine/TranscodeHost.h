@@ -13,6 +13,8 @@ class TFrameHookChain;
 
 namespace qv {
 
+class TVideoTaskState;
+
 class ITranscodeHost {
  public:
   virtual ~ITranscodeHost() = default;
@@ -44,6 +46,8 @@ class ITranscodeHost {
   virtual void SetPreviewFlags(int flags) = 0;
   // Hands a preview bitmap to the application (false when no one listens).
   virtual bool DeliverPreviewBitmap(const TPreviewInfo& info) = 0;
+  // The task's video hook and preview state (VideoPath.h).
+  virtual TVideoTaskState& VideoTask() = 0;
 };
 
 }  // namespace qv
