@@ -46,9 +46,12 @@ int TVideoFilterGraph::Configure(const TFilterInput& input, const std::vector<TF
 
   const AVRational sar = input.sampleAspect.num > 0 && input.sampleAspect.den > 0 ? input.sampleAspect
                                                                                    : AVRational{0, 1};
-  const std::string sourceArgs = FormatText("video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d",
-                                            input.width, input.height, static_cast<int>(input.format),
-                                            input.timeBase.num, input.timeBase.den, sar.num, sar.den);
+  std::string sourceArgs = FormatText("video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d",
+                                      input.width, input.height, static_cast<int>(input.format),
+                                      input.timeBase.num, input.timeBase.den, sar.num, sar.den);
+  // Filters that make pictures of their own (padding in time, rate changes) need the rate.
+  if (input.frameRate.num > 0 && input.frameRate.den > 0)
+    sourceArgs += FormatText(":frame_rate=%d/%d", input.frameRate.num, input.frameRate.den);
   AVFilterContext* source = nullptr;
   if ((rc = CreateFilter(graph.get(), &source, "buffer", "src", sourceArgs, error)) < 0) return rc;
 

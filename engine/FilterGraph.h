@@ -19,6 +19,7 @@ struct TFilterInput {
   AVPixelFormat format = AV_PIX_FMT_NONE;
   AVRational timeBase{1, AV_TIME_BASE};
   AVRational sampleAspect{0, 1};
+  AVRational frameRate{0, 1};  // 0/1: unknown
 };
 
 // One filter of our own: its name and named arguments ("w=320:h=240").

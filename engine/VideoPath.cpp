@@ -29,6 +29,13 @@ FramePtr NewFrame() {
   return frame;
 }
 
+AVRational FrameRate(const TInputStream& ist) {
+  if (!ist.st) return {0, 1};
+  if (ist.st->avg_frame_rate.num > 0 && ist.st->avg_frame_rate.den > 0) return ist.st->avg_frame_rate;
+  if (ist.st->r_frame_rate.num > 0 && ist.st->r_frame_rate.den > 0) return ist.st->r_frame_rate;
+  return {0, 1};
+}
+
 std::string PixelFormatName(int format) {
   const char* name = ff::av_get_pix_fmt_name(static_cast<AVPixelFormat>(format));
   return name ? name : "none";
@@ -92,6 +99,7 @@ void TVideoOut::Prepare(const TInputStream& ist) {
   scaled_ = NewFrame();
   cropped_ = NewFrame();
   filtered_ = NewFrame();
+  lastOut_ = NewFrame();
 
   // What the decoder will give, as far as it is known before decoding.
   int width = 0, height = 0, format = AV_PIX_FMT_NONE;
@@ -114,7 +122,8 @@ void TVideoOut::Prepare(const TInputStream& ist) {
 
   if (useGraph_) {
     std::string error;
-    if (ConfigureFilters({width, height, static_cast<AVPixelFormat>(format), kMicroseconds, sar}, error) < 0)
+    if (ConfigureFilters({width, height, static_cast<AVPixelFormat>(format), kMicroseconds, sar, FrameRate(ist)},
+                         error) < 0)
       throw FFmpegException(error.empty() ? "Error opening filters!" : "Error opening filters: " + error);
     // The encoder takes whatever size the user's filters give.
     enc->width = graph_.OutputWidth();
@@ -188,7 +197,8 @@ void TVideoOut::RebuildGraph(const TInputStream& ist, const AVFrame& picture) {
   AVRational sar = picture.sample_aspect_ratio;
   if (sar.num <= 0 && ist.st) sar = ist.st->sample_aspect_ratio;
   std::string error;
-  if (ConfigureFilters({picture.width, picture.height, static_cast<AVPixelFormat>(picture.format), kMicroseconds, sar},
+  if (ConfigureFilters({picture.width, picture.height, static_cast<AVPixelFormat>(picture.format), kMicroseconds, sar,
+                        FrameRate(ist)},
                        error) < 0)
     throw FFmpegException(error.empty() ? "Error opening filters!" : "Error opening filters: " + error);
   const AVCodecContext* enc = ost_.encoder.get();
@@ -238,16 +248,17 @@ void TVideoOut::Output(const TInputStream& ist, AVFrame& picture, int64_t pts) {
   AVCodecContext* enc = ost_.encoder.get();
   TRunCounters& counters = host_.Counters();
 
-  // How many times this picture is written: 0 drops it, more than one
-  // duplicates it to keep a fixed frame rate.
+  // How many times this picture is written (0 drops it), and how many empty
+  // slots before it are filled with the previous picture to keep a fixed rate.
   const double syncTime = (pts - s.startTime) / 1e6 / av_q2d(enc->time_base);
   int64_t frames = 1;
+  int64_t fill = 0;
+  const bool variableRate = s.videoSyncMethod == 0 || s.videoSyncMethod == 2 ||
+                            (s.videoSyncMethod < 0 && (ost_.muxer->oformat->flags & AVFMT_VARIABLE_FPS));
   if (s.videoSyncMethod == 0) {
     ost_.syncOpts = std::llrint(syncTime);
   } else {
     const double drift = syncTime - static_cast<double>(ost_.syncOpts);
-    const bool variableRate = s.videoSyncMethod == 2 ||
-                              (s.videoSyncMethod < 0 && (ost_.muxer->oformat->flags & AVFMT_VARIABLE_FPS));
     if (drift < -1.1) {
       frames = 0;
     } else if (variableRate) {
@@ -255,8 +266,14 @@ void TVideoOut::Output(const TInputStream& ist, AVFrame& picture, int64_t pts) {
         frames = 0;
       else if (drift > 0.6)
         ost_.syncOpts = std::llrint(syncTime);
-    } else if (drift > 1.1) {
-      frames = std::llrint(drift);
+    } else if (drift > 0.6) {
+      // The picture belongs round(drift) slots further on: the slots up to
+      // it show the previous picture (or this one when it is the first).
+      const int64_t hole = std::llrint(drift);
+      if (lastOut_->buf[0])
+        fill = hole;
+      else
+        frames += hole;
     }
   }
   if (frames == 0) {
@@ -265,13 +282,21 @@ void TVideoOut::Output(const TInputStream& ist, AVFrame& picture, int64_t pts) {
     if (s.verbose > 2) host_.LogMessage(llVerbose, "*** drop!");
     return;
   }
-  if (frames > 1) {
-    counters.framesDuplicated += static_cast<int>(frames - 1);
+  if (const int64_t dups = fill + frames - 1; dups > 0) {
+    counters.framesDuplicated += static_cast<int>(dups);
     counters.dupDropNotice = true;
-    if (s.verbose > 2) host_.LogMessage(llVerbose, FormatText("*** %d dup!", static_cast<int>(frames - 1)));
+    if (s.verbose > 2) host_.LogMessage(llVerbose, FormatText("*** %d dup!", static_cast<int>(dups)));
   }
   // Never past "vframes".
-  frames = std::min<int64_t>(frames, s.maxVideoFrames - ost_.frameNumber);
+  const int64_t room = s.maxVideoFrames - ost_.frameNumber;
+  if (room <= 0) return;
+  fill = std::min(fill, room);
+  frames = std::min(frames, room - fill);
+
+  for (int64_t i = 0; i < fill; ++i) {
+    if (i > 0 && host_.StopRequested()) return;
+    Encode(*lastOut_);
+  }
   if (frames <= 0) return;
 
   TUnrefGuard croppedGuard{cropped_.get()};
@@ -288,18 +313,34 @@ void TVideoOut::Output(const TInputStream& ist, AVFrame& picture, int64_t pts) {
   if (enc->flags & (AV_CODEC_FLAG_INTERLACED_DCT | AV_CODEC_FLAG_INTERLACED_ME))
     out->top_field_first = s.topFieldFirst >= 0 ? s.topFieldFirst : picture.top_field_first;
   for (int64_t i = 0; i < frames; ++i) {
-    if (i > 0 && host_.StopRequested()) break;
-    out->pts = ost_.syncOpts;
-    DeliverPreview(host_, *out, *enc, ff::av_rescale_q(ost_.syncOpts, enc->time_base, kMicroseconds));
-    host_.EncodeFrame(ost_, out);
-    ++ost_.syncOpts;
-    ++ost_.frameNumber;
+    if ((i > 0 || fill > 0) && host_.StopRequested()) break;
+    Encode(*out);
   }
+  // Kept for filling the next hole of a fixed-rate output.
+  ff::av_frame_unref(lastOut_.get());
+  if (!variableRate && ff::av_frame_ref(lastOut_.get(), out) < 0) ff::av_frame_unref(lastOut_.get());
+}
+
+void TVideoOut::Encode(AVFrame& picture) {
+  AVCodecContext* enc = ost_.encoder.get();
+  picture.pts = ost_.syncOpts;
+  DeliverPreview(host_, picture, *enc, ff::av_rescale_q(ost_.syncOpts, enc->time_base, kMicroseconds));
+  host_.EncodeFrame(ost_, &picture);
+  ++ost_.syncOpts;
+  ++ost_.frameNumber;
 }
 
 AVFrame* TVideoOut::CropAndScale(const TInputStream& ist, AVFrame& picture) {
   const TOptionState& s = host_.Options();
   const AVCodecContext* enc = ost_.encoder.get();
+
+  auto cropFailed = [&](int code) -> AVFrame* {
+    if (s.exitOnError) throw FFmpegException("error cropping picture", code);
+    host_.LogMessage(llError, "error cropping picture");
+    return nullptr;
+  };
+  if (picture.width - bands_.left - bands_.right <= 0 || picture.height - bands_.top - bands_.bottom <= 0)
+    return cropFailed(AVERROR(ERANGE));
 
   // A new size or format: the first picture of a stream whose size was not
   // known at set-up, or a change in mid-stream.
@@ -336,9 +377,7 @@ AVFrame* TVideoOut::CropAndScale(const TInputStream& ist, AVFrame& picture) {
     }
     if (rc < 0) {
       ff::av_frame_unref(view);
-      if (s.exitOnError) throw FFmpegException("error cropping picture", rc);
-      host_.LogMessage(llError, "error cropping picture");
-      return nullptr;
+      return cropFailed(rc);
     }
     src = view;
   }

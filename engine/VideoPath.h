@@ -118,6 +118,8 @@ class TVideoOut {
   // Cropping and scaling without a graph: the picture to encode, or null
   // when cropping failed (logged).
   AVFrame* CropAndScale(const TInputStream& ist, AVFrame& picture);
+  // Sends one picture to the encoder at the sync counter's time.
+  void Encode(AVFrame& picture);
 
   ITranscodeHost& host_;
   TOutputStream& ost_;
@@ -132,6 +134,7 @@ class TVideoOut {
   TFramePool scaledPool_;
   FramePtr scaled_;  // the scaler's output of the current picture
   FramePtr cropped_;  // the current picture less the bands (a reference)
+  FramePtr lastOut_;  // the last picture encoded (a reference), for fixed-rate holes
 
   int targetWidth_ = 0, targetHeight_ = 0;  // the size asked of the scaler or the graph
 
