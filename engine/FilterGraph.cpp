@@ -14,8 +14,8 @@ int CreateFilter(AVFilterGraph* graph, AVFilterContext** context, const std::str
     error = "No such filter: '" + filter + "'";
     return AVERROR_FILTER_NOT_FOUND;
   }
-  const int rc = ff::avfilter_graph_create_filter(context, type, name.c_str(), args.empty() ? nullptr : args.c_str(),
-                                                  nullptr, graph);
+  const int rc = ff::avfilter_graph_create_filter(context, type, name.c_str(),
+                                                  args.empty() ? nullptr : args.c_str(), nullptr, graph);
   if (rc < 0) error = ErrorText(args.empty() ? filter : filter + "=" + args, rc);
   return rc;
 }
@@ -44,25 +44,27 @@ int TVideoFilterGraph::Configure(const TFilterInput& input, const std::vector<TF
     return rc;
   }
 
-  const AVRational sar = input.sampleAspect.num > 0 && input.sampleAspect.den > 0 ? input.sampleAspect
-                                                                                   : AVRational{0, 1};
-  std::string sourceArgs = FormatText("video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d",
-                                      input.width, input.height, static_cast<int>(input.format),
-                                      input.timeBase.num, input.timeBase.den, sar.num, sar.den);
+  const AVRational sar =
+      input.sampleAspect.num > 0 && input.sampleAspect.den > 0 ? input.sampleAspect : AVRational{0, 1};
+  std::string sourceArgs =
+      FormatText("video_size=%dx%d:pix_fmt=%d:time_base=%d/%d:pixel_aspect=%d/%d", input.width, input.height,
+                 static_cast<int>(input.format), input.timeBase.num, input.timeBase.den, sar.num, sar.den);
   // Filters that make pictures of their own (padding in time, rate changes) need the rate.
   if (input.frameRate.num > 0 && input.frameRate.den > 0)
     sourceArgs += FormatText(":frame_rate=%d/%d", input.frameRate.num, input.frameRate.den);
   AVFilterContext* source = nullptr;
   if ((rc = CreateFilter(graph.get(), &source, "buffer", "src", sourceArgs, error)) < 0) return rc;
 
-  AVFilterContext* sink = ff::avfilter_graph_alloc_filter(graph.get(), ff::avfilter_get_by_name("buffersink"), "out");
+  AVFilterContext* sink =
+      ff::avfilter_graph_alloc_filter(graph.get(), ff::avfilter_get_by_name("buffersink"), "out");
   if (!sink) {
     error = "No such filter: 'buffersink'";
     return AVERROR_FILTER_NOT_FOUND;
   }
   if (!sinkFormats.empty()) {
     rc = ff::av_opt_set_bin(sink, "pix_fmts", reinterpret_cast<const uint8_t*>(sinkFormats.data()),
-                            static_cast<int>(sinkFormats.size() * sizeof(AVPixelFormat)), AV_OPT_SEARCH_CHILDREN);
+                            static_cast<int>(sinkFormats.size() * sizeof(AVPixelFormat)),
+                            AV_OPT_SEARCH_CHILDREN);
     if (rc < 0) {
       error = ErrorText("buffersink pix_fmts", rc);
       return rc;
@@ -135,8 +137,12 @@ int TVideoFilterGraph::Pull(AVFrame* picture) {
   return rc < 0 ? rc : 1;
 }
 
-int TVideoFilterGraph::OutputWidth() const { return sink_ ? ff::av_buffersink_get_w(sink_) : 0; }
-int TVideoFilterGraph::OutputHeight() const { return sink_ ? ff::av_buffersink_get_h(sink_) : 0; }
+int TVideoFilterGraph::OutputWidth() const {
+  return sink_ ? ff::av_buffersink_get_w(sink_) : 0;
+}
+int TVideoFilterGraph::OutputHeight() const {
+  return sink_ ? ff::av_buffersink_get_h(sink_) : 0;
+}
 AVPixelFormat TVideoFilterGraph::OutputFormat() const {
   return sink_ ? static_cast<AVPixelFormat>(ff::av_buffersink_get_format(sink_)) : AV_PIX_FMT_NONE;
 }

@@ -10,7 +10,9 @@ constexpr int kTailPadding = 64;
 
 }  // namespace
 
-TFramePool::~TFramePool() { Reset(); }
+TFramePool::~TFramePool() {
+  Reset();
+}
 
 void TFramePool::Reset() {
   if (pool_ && ff::av_buffer_pool_uninit) ff::av_buffer_pool_uninit(&pool_);

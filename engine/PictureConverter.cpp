@@ -7,15 +7,18 @@ namespace {
 
 // Copies `rows` rows of `bytes` bytes each.
 void CopyRows(uint8_t* dst, int dstStride, const uint8_t* src, int srcStride, int bytes, int rows) {
-  for (int y = 0; y < rows; ++y) std::memcpy(dst + static_cast<ptrdiff_t>(y) * dstStride,
-                                             src + static_cast<ptrdiff_t>(y) * srcStride, bytes);
+  for (int y = 0; y < rows; ++y)
+    std::memcpy(dst + static_cast<ptrdiff_t>(y) * dstStride, src + static_cast<ptrdiff_t>(y) * srcStride,
+                bytes);
 }
 
 }  // namespace
 
 TPictureConverter::TPictureConverter() = default;
 
-TPictureConverter::~TPictureConverter() { Reset(); }
+TPictureConverter::~TPictureConverter() {
+  Reset();
+}
 
 void TPictureConverter::Reset() {
   if (ff::sws_freeContext) {
@@ -23,53 +26,43 @@ void TPictureConverter::Reset() {
     ff::sws_freeContext(fromRGB_);
   }
   toRGB_ = fromRGB_ = nullptr;
-  work_.reset();
-  workPool_.Reset();
   bitmap_.SetSize(0, 0);
   converted_ = false;
 }
 
-bool PictureToBitmap(TPictureConverter& c, const AVFrame& picture, AVPixelFormat format, int height, int width) {
+bool PictureToBitmap(TPictureConverter& c, const AVFrame& picture, AVPixelFormat format, int height,
+                     int width) {
   if (width <= 0 || height <= 0) return false;
   c.bitmap_.SetSize(width, height);
-  const int rowBytes = width * 3;
   // Straight copy only for BGR pictures of even size; the rest, odd sizes
   // included, takes the scaler.
   c.converted_ = format != AV_PIX_FMT_BGR24 || (width & 1) || (height & 1);
   if (!c.converted_) {
-    CopyRows(c.bitmap_.Bits(), c.bitmap_.Stride(), picture.data[0], picture.linesize[0], rowBytes, height);
+    CopyRows(c.bitmap_.Bits(), c.bitmap_.Stride(), picture.data[0], picture.linesize[0], width * 3, height);
     return true;
   }
   c.toRGB_ = ff::sws_getCachedContext(c.toRGB_, width, height, format, width, height, AV_PIX_FMT_BGR24,
                                       kBitmapScalerFlags, nullptr, nullptr, nullptr);
   if (!c.toRGB_) return false;
-  if (!c.work_) c.work_.reset(ff::av_frame_alloc());
-  if (!c.work_) return false;
-  AVFrame* work = c.work_.get();
-  // The converter is the work picture's only user: keep it unless the size changed.
-  if (!work->buf[0] || work->width != width || work->height != height) {
-    ff::av_frame_unref(work);
-    if (c.workPool_.Get(work, AV_PIX_FMT_BGR24, width, height) < 0) return false;
-  }
-  ff::sws_scale(c.toRGB_, picture.data, picture.linesize, 0, height, work->data, work->linesize);
-  CopyRows(c.bitmap_.Bits(), c.bitmap_.Stride(), work->data[0], work->linesize[0], rowBytes, height);
+  // Into the bitmap's rows directly: its stride is the line size.
+  uint8_t* rows[4] = {c.bitmap_.Bits(), nullptr, nullptr, nullptr};
+  const int lines[4] = {c.bitmap_.Stride(), 0, 0, 0};
+  ff::sws_scale(c.toRGB_, picture.data, picture.linesize, 0, height, rows, lines);
   return true;
 }
 
 bool BitmapToPicture(TPictureConverter& c, AVFrame& picture, AVPixelFormat format, int height, int width) {
   if (c.bitmap_.Width() != width || c.bitmap_.Height() != height) return false;
-  const int rowBytes = width * 3;
   if (format == AV_PIX_FMT_BGR24) {
-    CopyRows(picture.data[0], picture.linesize[0], c.bitmap_.Bits(), c.bitmap_.Stride(), rowBytes, height);
+    CopyRows(picture.data[0], picture.linesize[0], c.bitmap_.Bits(), c.bitmap_.Stride(), width * 3, height);
     return true;
   }
   c.fromRGB_ = ff::sws_getCachedContext(c.fromRGB_, width, height, AV_PIX_FMT_BGR24, width, height, format,
                                         kBitmapScalerFlags, nullptr, nullptr, nullptr);
   if (!c.fromRGB_) return false;
-  AVFrame* work = c.work_.get();
-  if (!work || !work->buf[0] || work->width != width || work->height != height) return false;
-  CopyRows(work->data[0], work->linesize[0], c.bitmap_.Bits(), c.bitmap_.Stride(), rowBytes, height);
-  ff::sws_scale(c.fromRGB_, work->data, work->linesize, 0, height, picture.data, picture.linesize);
+  const uint8_t* rows[4] = {c.bitmap_.Bits(), nullptr, nullptr, nullptr};
+  const int lines[4] = {c.bitmap_.Stride(), 0, 0, 0};
+  ff::sws_scale(c.fromRGB_, rows, lines, 0, height, picture.data, picture.linesize);
   return true;
 }
 

@@ -1,10 +1,9 @@
 // Library pictures to and from the 24-bit frame bitmaps that hooks draw on
-// and previews show. A converter keeps its bitmap, its BGR work picture and
-// both scalers from one picture to the next, so a stream of pictures of one
-// size allocates nothing after the first.
+// and previews show. A converter keeps its bitmap and both scalers from one
+// picture to the next, so a stream of pictures of one size allocates nothing
+// after the first; the scalers read and write the bitmap's rows directly.
 #pragma once
 
-#include "engine/FramePool.h"
 #include "engine/runtime/FFPtr.h"
 #include "engine/runtime/FrameBitmap.h"
 
@@ -25,7 +24,7 @@ class TPictureConverter {
   // rows were copied straight from the picture).
   bool Converted() const { return converted_; }
 
-  // Frees the scalers and work picture and empties the bitmap.
+  // Frees the scalers and empties the bitmap.
   void Reset();
 
  private:
@@ -34,8 +33,6 @@ class TPictureConverter {
 
   TFrameBitmap bitmap_;
   bool converted_ = false;
-  FramePtr work_;  // the BGR picture between the scalers and the bitmap
-  TFramePool workPool_;
   SwsContext* toRGB_ = nullptr;    // cached: source format -> BGR
   SwsContext* fromRGB_ = nullptr;  // cached: BGR -> source format
 };
@@ -47,10 +44,11 @@ class TPictureConverter {
 bool PictureToBitmap(TPictureConverter& converter, const AVFrame& picture, AVPixelFormat format, int height,
                      int width);
 
-// Writes the converter's bitmap back into `picture` (same format and size as
-// the last PictureToBitmap): rows straight into a BGR picture, otherwise into
-// the work picture and through the cached scaler from BGR. False when that
-// scaler cannot be made.
-bool BitmapToPicture(TPictureConverter& converter, AVFrame& picture, AVPixelFormat format, int height, int width);
+// Writes the converter's bitmap back into `picture` (same size as the last
+// PictureToBitmap; every pixel is written): rows straight into a BGR picture
+// (width x 3 bytes each), otherwise through the cached scaler from BGR.
+// False when that scaler cannot be made.
+bool BitmapToPicture(TPictureConverter& converter, AVFrame& picture, AVPixelFormat format, int height,
+                     int width);
 
 }  // namespace qv

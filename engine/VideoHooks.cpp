@@ -15,6 +15,19 @@ void ReplacePicture(AVFrame& picture, AVFrame* replacement) {
   ff::av_frame_move_ref(&picture, replacement);
 }
 
+// A writable picture of the same format and size from the task's pool, or
+// null when none can be had.
+AVFrame* HookPicture(TVideoTaskState& task, const AVFrame& like) {
+  if (!task.scratch) task.scratch.reset(ff::av_frame_alloc());
+  AVFrame* frame = task.scratch.get();
+  if (!frame) return nullptr;
+  if (task.hookPool.Get(frame, static_cast<AVPixelFormat>(like.format), like.width, like.height) < 0) {
+    ff::av_frame_unref(frame);
+    return nullptr;
+  }
+  return frame;
+}
+
 TVideoTaskState::TDeinterlacer& DeinterlacerFor(TVideoTaskState& task, const TInputStream& ist) {
   for (auto& d : task.deinterlacers)
     if (d->stream == &ist) return *d;
@@ -71,38 +84,35 @@ void PreProcessPicture(ITranscodeHost& host, TInputStream& ist, AVFrame& picture
   const bool hook = host.CustomHookActive();
   TFrameHookChain* chain = hook ? nullptr : host.VideoHooks();
   if (host.Options().deinterlace) Deinterlace(host, task, ist, picture);
-  if (!hook && !chain) return;
+  if (hook) {
+    RunCustomHook(host, picture, pts);
+    return;
+  }
+  if (!chain) return;
 
   // The decoder may still use its picture (a reference for the next ones):
-  // the hooks draw on a copy of their own.
+  // the plug-ins draw on a copy of their own.
   if (!ff::av_frame_is_writable(&picture)) {
-    if (!task.scratch) task.scratch.reset(ff::av_frame_alloc());
-    AVFrame* copy = task.scratch.get();
-    const auto format = static_cast<AVPixelFormat>(picture.format);
-    if (!copy || task.hookPool.Get(copy, format, picture.width, picture.height) < 0) {
-      if (copy) ff::av_frame_unref(copy);
+    AVFrame* copy = HookPicture(task, picture);
+    if (!copy) {
       host.LogMessage(llError, "hook buf malloc error.");
       return;
     }
-    ff::av_image_copy(copy->data, copy->linesize, const_cast<const uint8_t**>(picture.data), picture.linesize, format,
-                      picture.width, picture.height);
+    ff::av_image_copy(copy->data, copy->linesize, const_cast<const uint8_t**>(picture.data), picture.linesize,
+                      static_cast<AVPixelFormat>(picture.format), picture.width, picture.height);
     ReplacePicture(picture, copy);
   }
-
-  if (hook) {
-    RunCustomHook(host, picture, pts);
-  } else {
-    QvHookPicture planes{};
-    for (int i = 0; i < 4; ++i) {
-      planes.data[i] = picture.data[i];
-      planes.linesize[i] = picture.linesize[i];
-    }
-    ProcessFrameHooks(*chain, &planes, picture.format, picture.width, picture.height, pts);
+  QvHookPicture planes{};
+  for (int i = 0; i < 4; ++i) {
+    planes.data[i] = picture.data[i];
+    planes.linesize[i] = picture.linesize[i];
   }
+  ProcessFrameHooks(*chain, &planes, picture.format, picture.width, picture.height, pts);
 }
 
 void RunCustomHook(ITranscodeHost& host, AVFrame& picture, int64_t pts) {
-  TPictureConverter& converter = host.VideoTask().hookConverter;
+  TVideoTaskState& task = host.VideoTask();
+  TPictureConverter& converter = task.hookConverter;
   const auto format = static_cast<AVPixelFormat>(picture.format);
   if (!PictureToBitmap(converter, picture, format, picture.height, picture.width)) {
     host.LogMessage(llError, "Cannot initialize the toRGB conversion context");
@@ -124,9 +134,19 @@ void RunCustomHook(ITranscodeHost& host, AVFrame& picture, int64_t pts) {
     host.LogMessage(llError, "Error occurs OnCustomHook: unknown exception");
     info.UpdateBitmap = false;
   }
-  if (info.UpdateBitmap && !BitmapToPicture(converter, picture, format, picture.height, picture.width)) {
-    host.LogMessage(llError, "Cannot initialize the fromRGB conversion context");
-    info.StopHook = true;
+  if (info.UpdateBitmap) {
+    // The bitmap covers every pixel: a picture the decoder still uses is
+    // not copied first, the bitmap goes into a new one.
+    AVFrame* target = ff::av_frame_is_writable(&picture) ? &picture : HookPicture(task, picture);
+    if (!target) {
+      host.LogMessage(llError, "hook buf malloc error.");
+    } else if (!BitmapToPicture(converter, *target, format, picture.height, picture.width)) {
+      host.LogMessage(llError, "Cannot initialize the fromRGB conversion context");
+      info.StopHook = true;
+      if (target != &picture) ff::av_frame_unref(target);
+    } else if (target != &picture) {
+      ReplacePicture(picture, target);
+    }
   }
   if (info.StopHook) host.StopCustomHook();
 }

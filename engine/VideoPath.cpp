@@ -47,7 +47,9 @@ std::string PixelFormatName(int format) {
 
 TVideoTaskState::TVideoTaskState() = default;
 
-TVideoTaskState::~TVideoTaskState() { Release(); }
+TVideoTaskState::~TVideoTaskState() {
+  Release();
+}
 
 void TVideoTaskState::Release() {
   hookConverter.Reset();
@@ -87,7 +89,8 @@ TVideoOut::~TVideoOut() = default;
 
 void TVideoOut::Prepare(const TInputStream& ist) {
   AVCodecContext* enc = ost_.encoder.get();
-  if (enc->pix_fmt == AV_PIX_FMT_NONE) throw FFmpegException("Video pixel format is unknown, stream cannot be encoded");
+  if (enc->pix_fmt == AV_PIX_FMT_NONE)
+    throw FFmpegException("Video pixel format is unknown, stream cannot be encoded");
   const TOptionState& s = host_.Options();
   bands_ = {s.cropTop, s.cropBottom, s.cropLeft, s.cropRight};
   initialBands_ = bands_;
@@ -122,8 +125,9 @@ void TVideoOut::Prepare(const TInputStream& ist) {
 
   if (useGraph_) {
     std::string error;
-    if (ConfigureFilters({width, height, static_cast<AVPixelFormat>(format), kMicroseconds, sar, FrameRate(ist)},
-                         error) < 0)
+    if (ConfigureFilters(
+            {width, height, static_cast<AVPixelFormat>(format), kMicroseconds, sar, FrameRate(ist)}, error) <
+        0)
       throw FFmpegException(error.empty() ? "Error opening filters!" : "Error opening filters: " + error);
     // The encoder takes whatever size the user's filters give.
     enc->width = graph_.OutputWidth();
@@ -146,16 +150,18 @@ void TVideoOut::SetInputSize(int width, int height, int format) {
 
 void TVideoOut::MakeScaler() {
   const AVCodecContext* enc = ost_.encoder.get();
-  scaler_.reset(ff::sws_getContext(resampleWidth_, resampleHeight_, static_cast<AVPixelFormat>(resampleFormat_),
-                                   enc->width, enc->height, enc->pix_fmt, host_.Options().swsFlags, nullptr, nullptr,
-                                   nullptr));
+  scaler_.reset(ff::sws_getContext(resampleWidth_, resampleHeight_,
+                                   static_cast<AVPixelFormat>(resampleFormat_), enc->width, enc->height,
+                                   enc->pix_fmt, host_.Options().swsFlags, nullptr, nullptr, nullptr));
   if (!scaler_) throw FFmpegException("Cannot get resampling context");
 }
 
 void TVideoOut::RescaleBands(int width, int height) {
   if (!crop_ || initialWidth_ <= 0 || initialHeight_ <= 0) return;
   // Same share of the picture as at the start, on even lines and columns.
-  auto scale = [](int band, int size, int initial) { return static_cast<int>(int64_t{size} * band / initial) & ~1; };
+  auto scale = [](int band, int size, int initial) {
+    return static_cast<int>(int64_t{size} * band / initial) & ~1;
+  };
   bands_.top = scale(initialBands_.top, height, initialHeight_);
   bands_.bottom = scale(initialBands_.bottom, height, initialHeight_);
   bands_.left = scale(initialBands_.left, width, initialWidth_);
@@ -174,10 +180,13 @@ int TVideoOut::ConfigureFilters(const TFilterInput& input, std::string& error) {
     return -1;
   }
   // Cut the bands off, then scale what is left to the encoder's size.
-  if (crop_) steps.push_back({"crop", FormatText("w=%d:h=%d:x=%d:y=%d", width, height, bands_.left, bands_.top)});
+  if (crop_)
+    steps.push_back({"crop", FormatText("w=%d:h=%d:x=%d:y=%d", width, height, bands_.left, bands_.top)});
   if (targetWidth_ != width || targetHeight_ != height)
-    steps.push_back({"scale", FormatText("w=%d:h=%d:flags=%d", targetWidth_, targetHeight_, host_.Options().swsFlags)});
-  if (graph_.Configure(input, steps, userFilters_, {enc->pix_fmt}, host_.Options().swsFlags, error) < 0) return -1;
+    steps.push_back(
+        {"scale", FormatText("w=%d:h=%d:flags=%d", targetWidth_, targetHeight_, host_.Options().swsFlags)});
+  if (graph_.Configure(input, steps, userFilters_, {enc->pix_fmt}, host_.Options().swsFlags, error) < 0)
+    return -1;
   initialWidth_ = initialWidth_ > 0 ? initialWidth_ : input.width;
   initialHeight_ = initialHeight_ > 0 ? initialHeight_ : input.height;
   return 0;
@@ -197,14 +206,15 @@ void TVideoOut::RebuildGraph(const TInputStream& ist, const AVFrame& picture) {
   AVRational sar = picture.sample_aspect_ratio;
   if (sar.num <= 0 && ist.st) sar = ist.st->sample_aspect_ratio;
   std::string error;
-  if (ConfigureFilters({picture.width, picture.height, static_cast<AVPixelFormat>(picture.format), kMicroseconds, sar,
-                        FrameRate(ist)},
+  if (ConfigureFilters({picture.width, picture.height, static_cast<AVPixelFormat>(picture.format),
+                        kMicroseconds, sar, FrameRate(ist)},
                        error) < 0)
     throw FFmpegException(error.empty() ? "Error opening filters!" : "Error opening filters: " + error);
   const AVCodecContext* enc = ost_.encoder.get();
   if (graph_.OutputWidth() != enc->width || graph_.OutputHeight() != enc->height)
-    throw FFmpegException(FormatText("Error opening filters: the filters give %dx%d pictures, the encoder takes %dx%d",
-                                     graph_.OutputWidth(), graph_.OutputHeight(), enc->width, enc->height));
+    throw FFmpegException(
+        FormatText("Error opening filters: the filters give %dx%d pictures, the encoder takes %dx%d",
+                   graph_.OutputWidth(), graph_.OutputHeight(), enc->width, enc->height));
 }
 
 void TVideoOut::PullFiltered(const TInputStream& ist) {
@@ -347,15 +357,17 @@ AVFrame* TVideoOut::CropAndScale(const TInputStream& ist, AVFrame& picture) {
   if (resampleFormat_ < 0) {
     SetInputSize(picture.width, picture.height, picture.format);
   } else if (picture.width - bands_.left - bands_.right != resampleWidth_ ||
-             picture.height - bands_.top - bands_.bottom != resampleHeight_ || picture.format != resampleFormat_) {
+             picture.height - bands_.top - bands_.bottom != resampleHeight_ ||
+             picture.format != resampleFormat_) {
     host_.LogMessage(llQuiet, FormatText("Input Stream #%d.%d frame size changed to %dx%d, %s", ist.fileIndex,
                                          ist.streamIndex, picture.width, picture.height,
                                          PixelFormatName(picture.format).c_str()));
     if (!resample_)
-      throw FFmpegException(FormatText("Input stream #%d.%d changed its pictures to %dx%d %s, but the output stream "
-                                       "is not scaled and cannot follow",
-                                       ist.fileIndex, ist.streamIndex, picture.width, picture.height,
-                                       PixelFormatName(picture.format).c_str()));
+      throw FFmpegException(
+          FormatText("Input stream #%d.%d changed its pictures to %dx%d %s, but the output stream "
+                     "is not scaled and cannot follow",
+                     ist.fileIndex, ist.streamIndex, picture.width, picture.height,
+                     PixelFormatName(picture.format).c_str()));
     RescaleBands(picture.width, picture.height);
     resampleWidth_ = picture.width - bands_.left - bands_.right;
     resampleHeight_ = picture.height - bands_.top - bands_.bottom;

@@ -68,9 +68,9 @@ class TVideoTaskState {
 void PreProcessPicture(ITranscodeHost& host, TInputStream& ist, AVFrame& picture);
 
 // Hands `picture` to the application's drawing hook as a bitmap and, when
-// the handler leaves its update flag set, writes the bitmap back. A handler
-// that raises leaves the picture as it was; its stop flag ends the hooks of
-// the task. `picture` must be writable.
+// the handler leaves its update flag set, writes the bitmap back (into new
+// planes when the picture is not writable). A handler that raises leaves the
+// picture as it was; its stop flag ends the hooks of the task.
 void RunCustomHook(ITranscodeHost& host, AVFrame& picture, int64_t pts);
 
 // Previews of an output picture (the encoder's size and format; pts in µs),
@@ -132,7 +132,7 @@ class TVideoOut {
   int resampleWidth_ = 0, resampleHeight_ = 0, resampleFormat_ = -1;
   SwsPtr scaler_;
   TFramePool scaledPool_;
-  FramePtr scaled_;  // the scaler's output of the current picture
+  FramePtr scaled_;   // the scaler's output of the current picture
   FramePtr cropped_;  // the current picture less the bands (a reference)
   FramePtr lastOut_;  // the last picture encoded (a reference), for fixed-rate holes
 

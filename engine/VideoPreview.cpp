@@ -9,7 +9,8 @@ constexpr int64_t kPreviewInterval = 100000;  // µs
 
 }  // namespace
 
-void DeliverPreview(ITranscodeHost& host, const AVFrame& picture, const AVCodecContext& encoder, int64_t pts) {
+void DeliverPreview(ITranscodeHost& host, const AVFrame& picture, const AVCodecContext& encoder,
+                    int64_t pts) {
   TVideoTaskState& task = host.VideoTask();
   int flags = 0;
   std::unique_ptr<TPreviewer> stale;

@@ -1,13 +1,12 @@
 #include "app/preview/PreviewWindow.h"
 
-#include <cstring>
-
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QWindow>
+#include <cstring>
 
 #include "app/qtsupport/FrameBitmapImage.h"
 
@@ -81,6 +80,8 @@ std::unique_ptr<IPreviewWindow> MakePreviewWindow(std::function<void()> closed) 
   return std::make_unique<TPreviewWindow>(std::move(closed));
 }
 
-void InstallPreviewWindows() { SetPreviewWindowFactory(&MakePreviewWindow); }
+void InstallPreviewWindows() {
+  SetPreviewWindowFactory(&MakePreviewWindow);
+}
 
 }  // namespace qv::ui

@@ -4,13 +4,12 @@
 // closes it. Main thread only.
 #pragma once
 
-#include <functional>
-#include <memory>
-#include <string>
-
 #include <QImage>
 #include <QPoint>
 #include <QWidget>
+#include <functional>
+#include <memory>
+#include <string>
 
 #include "engine/Previewer.h"
 

@@ -25,5 +25,8 @@ void TFrameBitmap::SetSize(int width, int height) {
   width_ = width;
   height_ = height;
   stride_ = StrideFor(width);
-  pixels_.assign(static_cast<size_t>(stride_) * height_, 0);
+  // A little room past the last row: the scalers' vector code may touch a
+  // few bytes beyond a row's end when they convert straight into or out of
+  // the bitmap.
+  pixels_.assign(static_cast<size_t>(stride_) * height_ + (height_ ? kTailRoom : 0), 0);
 }

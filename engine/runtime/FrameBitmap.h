@@ -33,7 +33,11 @@ class TFrameBitmap {
   const uint8_t* ScanLine(int row) const { return pixels_.data() + static_cast<size_t>(row) * stride_; }
   uint8_t* Bits() { return pixels_.data(); }
   const uint8_t* Bits() const { return pixels_.data(); }
-  size_t SizeInBytes() const { return pixels_.size(); }
+  // Bytes of the rows (the storage ends a little further, see kTailRoom).
+  size_t SizeInBytes() const { return static_cast<size_t>(stride_) * height_; }
+  // Spare bytes after the last row, for library code that converts in
+  // blocks of pixels.
+  static constexpr size_t kTailRoom = 64;
 
   // The lock of the drawing surface, held while a hook handler draws on it.
   void Lock() { canvasLock_.lock(); }

@@ -63,14 +63,15 @@ TEST_F(PreviewWindowTest, DraggingInsideMovesTheWindow) {
   window.move(100, 100);
   const QPoint start = window.frameGeometry().topLeft();
   const QPointF inside(10, 10);
-  QMouseEvent press(QEvent::MouseButtonPress, inside, window.mapToGlobal(inside), Qt::LeftButton, Qt::LeftButton,
-                    Qt::NoModifier);
+  QMouseEvent press(QEvent::MouseButtonPress, inside, window.mapToGlobal(inside), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(&window, &press);
   const QPointF moved = window.mapToGlobal(inside) + QPointF(30, 20);
-  QMouseEvent move(QEvent::MouseMove, inside + QPointF(30, 20), moved, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent move(QEvent::MouseMove, inside + QPointF(30, 20), moved, Qt::NoButton, Qt::LeftButton,
+                   Qt::NoModifier);
   QApplication::sendEvent(&window, &move);
-  QMouseEvent release(QEvent::MouseButtonRelease, inside + QPointF(30, 20), moved, Qt::LeftButton, Qt::NoButton,
-                      Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, inside + QPointF(30, 20), moved, Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(&window, &release);
   EXPECT_EQ(window.frameGeometry().topLeft(), start + QPoint(30, 20));
 }

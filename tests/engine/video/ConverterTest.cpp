@@ -8,10 +8,10 @@ namespace {
 // the colours away from the borders.
 TBgr Quadrant(int x, int y, int width, int height) {
   const bool right = x >= width / 2, bottom = y >= height / 2;
-  if (!right && !bottom) return {40, 40, 200};   // red
-  if (right && !bottom) return {40, 200, 40};    // green
-  if (!right && bottom) return {200, 40, 40};    // blue
-  return {200, 200, 200};                        // light grey
+  if (!right && !bottom) return {40, 40, 200};  // red
+  if (right && !bottom) return {40, 200, 40};   // green
+  if (!right && bottom) return {200, 40, 40};   // blue
+  return {200, 200, 200};                       // light grey
 }
 
 struct TConverterCase {
@@ -22,7 +22,9 @@ struct TConverterCase {
   int tolerance;   // per colour channel after the round trip
 };
 
-void PrintTo(const TConverterCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TConverterCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ConverterTest : public VideoTest, public testing::WithParamInterface<TConverterCase> {};
 

@@ -1,9 +1,9 @@
 // Pre-processing of decoded pictures: the drawing hook with its update and
 // stop flags and its errors, the copy that keeps decoder pictures intact,
 // and deinterlacing.
-#include "VideoTestSupport.h"
-
 #include <stdexcept>
+
+#include "VideoTestSupport.h"
 
 namespace qv::test {
 namespace {
@@ -28,10 +28,12 @@ struct THookCase {
   std::function<void(THookInfo&)> handler;  // gets a bitmap to paint red
   bool changed;                             // the picture shows the drawing
   bool stopped;
-  const char* error;                        // logged at error level ("" for none)
+  const char* error;  // logged at error level ("" for none)
 };
 
-void PrintTo(const THookCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const THookCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class HookFlagsTest : public VideoTest, public testing::WithParamInterface<THookCase> {};
 
@@ -58,26 +60,26 @@ TEST_P(HookFlagsTest, FlagsDecideWhatReachesThePicture) {
 
 INSTANTIATE_TEST_SUITE_P(
     Handlers, HookFlagsTest,
-    testing::Values(
-        THookCase{"DrawingGoesBack", [](THookInfo& i) { Paint(*i.Bitmap, kRed); }, true, false, ""},
-        THookCase{"UpdateFalseKeepsThePicture",
-                  [](THookInfo& i) {
-                    Paint(*i.Bitmap, kRed);
-                    i.UpdateBitmap = false;
-                  },
-                  false, false, ""},
-        THookCase{"RaisingKeepsThePicture",
-                  [](THookInfo& i) {
-                    Paint(*i.Bitmap, kRed);
-                    throw std::runtime_error("brush not found");
-                  },
-                  false, false, "Error occurs OnCustomHook: brush not found"},
-        THookCase{"StopAfterDrawingKeepsThatDrawing",
-                  [](THookInfo& i) {
-                    Paint(*i.Bitmap, kRed);
-                    i.StopHook = true;
-                  },
-                  true, true, ""}),
+    testing::Values(THookCase{"DrawingGoesBack", [](THookInfo& i) { Paint(*i.Bitmap, kRed); }, true, false,
+                              ""},
+                    THookCase{"UpdateFalseKeepsThePicture",
+                              [](THookInfo& i) {
+                                Paint(*i.Bitmap, kRed);
+                                i.UpdateBitmap = false;
+                              },
+                              false, false, ""},
+                    THookCase{"RaisingKeepsThePicture",
+                              [](THookInfo& i) {
+                                Paint(*i.Bitmap, kRed);
+                                throw std::runtime_error("brush not found");
+                              },
+                              false, false, "Error occurs OnCustomHook: brush not found"},
+                    THookCase{"StopAfterDrawingKeepsThatDrawing",
+                              [](THookInfo& i) {
+                                Paint(*i.Bitmap, kRed);
+                                i.StopHook = true;
+                              },
+                              true, true, ""}),
     [](const testing::TestParamInfo<THookCase>& p) { return p.param.name; });
 
 TEST_F(VideoTest, HookIsCalledAgainAfterARaiseAndNotAfterAStop) {
@@ -147,8 +149,9 @@ TEST_F(VideoTest, DeinterlacingFiltersTheOddRows) {
   TFakeHost host;
   host.options.deinterlace = true;
   TInputStream& ist = host.AddInput();
-  FramePtr picture = MakePicture(AV_PIX_FMT_YUV420P, 64, 48,
-                                 [](int, int y) { return y % 2 ? TBgr{0, 0, 0} : TBgr{255, 255, 255}; });
+  FramePtr picture = MakePicture(AV_PIX_FMT_YUV420P, 64, 48, [](int, int y) {
+    return y % 2 ? TBgr{0, 0, 0} : TBgr{255, 255, 255};
+  });
   FramePtr decoderRef(ff::av_frame_clone(picture.get()));
   PreProcessPicture(host, ist, *picture);
   EXPECT_TRUE(host.Lines(llError).empty());
@@ -169,8 +172,9 @@ TEST_F(VideoTest, DeinterlacingThenHookSeesTheFilteredPicture) {
     meanOddRow /= info.Bitmap->Width();
   };
   TInputStream& ist = host.AddInput();
-  FramePtr picture = MakePicture(AV_PIX_FMT_YUV420P, 64, 48,
-                                 [](int, int y) { return y % 2 ? TBgr{0, 0, 0} : TBgr{255, 255, 255}; });
+  FramePtr picture = MakePicture(AV_PIX_FMT_YUV420P, 64, 48, [](int, int y) {
+    return y % 2 ? TBgr{0, 0, 0} : TBgr{255, 255, 255};
+  });
   PreProcessPicture(host, ist, *picture);
   EXPECT_GT(meanOddRow, 200);
 }

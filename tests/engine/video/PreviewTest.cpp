@@ -1,11 +1,10 @@
 // Previews: the 100 ms throttle per task, bitmaps before the window, a
 // window closed by the user, and the preview lock never held while the main
 // thread is waited for.
-#include "VideoTestSupport.h"
-
 #include <atomic>
 #include <thread>
 
+#include "VideoTestSupport.h"
 #include "engine/runtime/MainThread.h"
 #include "engine/runtime/TextFunctions.h"
 
@@ -177,7 +176,8 @@ TEST_F(PreviewTest, MainThreadChangesFlagsWhileAPreviewWaitsForIt) {
     done = true;
   });
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!done && std::chrono::steady_clock::now() < deadline) dispatcher.WaitAndProcess(std::chrono::milliseconds(10));
+  while (!done && std::chrono::steady_clock::now() < deadline)
+    dispatcher.WaitAndProcess(std::chrono::milliseconds(10));
   worker.join();
   SetMainThreadDispatcher(nullptr);
   EXPECT_TRUE(lockFree);

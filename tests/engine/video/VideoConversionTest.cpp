@@ -2,7 +2,6 @@
 // output, the frame limit, a mid-stream size change, filters, deinterlacing
 // and preview bitmaps.
 #include "VideoTestSupport.h"
-
 #include "engine/FFmpeg.h"
 
 namespace qv::test {
@@ -53,8 +52,10 @@ class VideoConversionTest : public VideoTest {
   std::string Run(TFFmpeg& task) {
     std::string error;
     task.OnTerminate = [&](TCustomFFmpeg& t) {
-      if (t.Failed()) error = t.ErrorMessage().empty() ? "failed" : t.ErrorMessage();
-      else if (!t.Finished()) error = "not finished";
+      if (t.Failed())
+        error = t.ErrorMessage().empty() ? "failed" : t.ErrorMessage();
+      else if (!t.Finished())
+        error = "not finished";
     };
     task.Run();
     return error;

@@ -2,7 +2,6 @@
 // be encoded: frame-rate synchronisation, the frame limit, cropping and
 // scaling with and without a filter graph, and changes of the input size.
 #include "VideoTestSupport.h"
-
 #include "engine/runtime/FFmpegException.h"
 
 namespace qv::test {
@@ -33,13 +32,15 @@ struct TSyncCase {
   int vsync;
   const char* muxer;
   std::vector<int> slots;
-  std::vector<int64_t> pts;      // what reaches the encoder
-  std::vector<int> markers;      // which picture each encoded frame shows
+  std::vector<int64_t> pts;  // what reaches the encoder
+  std::vector<int> markers;  // which picture each encoded frame shows
   int dropped, duplicated;
-  const char* line;              // logged at verbosity 3 ("" for none)
+  const char* line;  // logged at verbosity 3 ("" for none)
 };
 
-void PrintTo(const TSyncCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TSyncCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class SyncTest : public VideoTest, public testing::WithParamInterface<TSyncCase> {};
 
@@ -70,17 +71,40 @@ INSTANTIATE_TEST_SUITE_P(
     Methods, SyncTest,
     testing::Values(
         // A skipped slot of a constant-rate output shows the previous picture.
-        TSyncCase{"Vsync1FillsASkippedSlot", 1, "mp4", {0, 1, 2, 4, 5}, {0, 1, 2, 3, 4, 5}, {0, 1, 2, 2, 3, 4}, 0, 1,
+        TSyncCase{"Vsync1FillsASkippedSlot",
+                  1,
+                  "mp4",
+                  {0, 1, 2, 4, 5},
+                  {0, 1, 2, 3, 4, 5},
+                  {0, 1, 2, 2, 3, 4},
+                  0,
+                  1,
                   "*** 1 dup!"},
         TSyncCase{"Vsync1FillsTwoSlots", 1, "mp4", {0, 3}, {0, 1, 2, 3}, {0, 0, 0, 1}, 0, 2, "*** 2 dup!"},
-        TSyncCase{"Vsync1FirstPictureLateIsRepeated", 1, "mp4", {2, 3}, {0, 1, 2, 3}, {0, 0, 0, 1}, 0, 2,
+        TSyncCase{"Vsync1FirstPictureLateIsRepeated",
+                  1,
+                  "mp4",
+                  {2, 3},
+                  {0, 1, 2, 3},
+                  {0, 0, 0, 1},
+                  0,
+                  2,
                   "*** 2 dup!"},
-        TSyncCase{"Vsync1DropsAPictureTooEarly", 1, "mp4", {0, 1, 1, 1, 2}, {0, 1, 2, 3}, {0, 1, 2, 4}, 1, 0,
+        TSyncCase{"Vsync1DropsAPictureTooEarly",
+                  1,
+                  "mp4",
+                  {0, 1, 1, 1, 2},
+                  {0, 1, 2, 3},
+                  {0, 1, 2, 4},
+                  1,
+                  0,
                   "*** drop!"},
-        TSyncCase{"Vsync2JumpsOverAGap", 2, "mp4", {0, 1, 2, 5, 6}, {0, 1, 2, 5, 6}, {0, 1, 2, 3, 4}, 0, 0, ""},
+        TSyncCase{
+            "Vsync2JumpsOverAGap", 2, "mp4", {0, 1, 2, 5, 6}, {0, 1, 2, 5, 6}, {0, 1, 2, 3, 4}, 0, 0, ""},
         TSyncCase{"Vsync2DropsALatePicture", 2, "mp4", {0, 1, 1, 2}, {0, 1, 2}, {0, 1, 3}, 1, 0, "*** drop!"},
         TSyncCase{"Vsync0KeepsTheInputTimes", 0, "mp4", {0, 2, 3, 7}, {0, 2, 3, 7}, {0, 1, 2, 3}, 0, 0, ""},
-        TSyncCase{"AutoOnAFixedRateMuxer", -1, "mp4", {0, 1, 3}, {0, 1, 2, 3}, {0, 1, 1, 2}, 0, 1, "*** 1 dup!"},
+        TSyncCase{
+            "AutoOnAFixedRateMuxer", -1, "mp4", {0, 1, 3}, {0, 1, 2, 3}, {0, 1, 1, 2}, 0, 1, "*** 1 dup!"},
         TSyncCase{"AutoOnAVariableRateMuxer", -1, "matroska", {0, 1, 3}, {0, 1, 3}, {0, 1, 2}, 0, 0, ""}),
     [](const testing::TestParamInfo<TSyncCase>& p) { return p.param.name; });
 
@@ -105,7 +129,9 @@ struct TLimitCase {
   std::vector<int64_t> pts;
 };
 
-void PrintTo(const TLimitCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TLimitCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class FrameLimitTest : public VideoTest, public testing::WithParamInterface<TLimitCase> {};
 
@@ -122,12 +148,11 @@ TEST_P(FrameLimitTest, NeverWritesPastVframes) {
   EXPECT_EQ(host.EncodedPts(), c.pts);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Limits, FrameLimitTest,
-    testing::Values(TLimitCase{"OneFrameThoughDuplicationAsksForThree", 1, {2, 3}, {0}},
-                    TLimitCase{"OneFrameOfMany", 1, {0, 1, 2, 3}, {0}},
-                    TLimitCase{"LimitInsideAFilledHole", 3, {0, 5, 6}, {0, 1, 2}}),
-    [](const testing::TestParamInfo<TLimitCase>& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(Limits, FrameLimitTest,
+                         testing::Values(TLimitCase{"OneFrameThoughDuplicationAsksForThree", 1, {2, 3}, {0}},
+                                         TLimitCase{"OneFrameOfMany", 1, {0, 1, 2, 3}, {0}},
+                                         TLimitCase{"LimitInsideAFilledHole", 3, {0, 5, 6}, {0, 1, 2}}),
+                         [](const testing::TestParamInfo<TLimitCase>& p) { return p.param.name; });
 
 // A 320x240 picture: red left band (32), blue right band (32), green bottom
 // band (24), a yellow block in the bottom-right corner of what the bands
@@ -137,7 +162,8 @@ TBgr Banded(int x, int y, int width, int height, int bottom) {
   if (x < left) return {40, 40, 220};
   if (x >= width - right) return {220, 40, 40};
   if (y >= height - bottom) return {40, 220, 40};
-  if (x >= width - right - 32 * width / 320 && y >= height - bottom - 32 * height / 240) return {20, 220, 220};
+  if (x >= width - right - 32 * width / 320 && y >= height - bottom - 32 * height / 240)
+    return {20, 220, 220};
   return {128, 128, 128};
 }
 
@@ -175,7 +201,8 @@ TEST_P(CropScaleTest, CutsTheBandsThenScalesWhatIsLeft) {
   TOutputStream& ost = Setup(host, GetParam());
   TVideoOut out(host, ost);
   out.Prepare(*host.inputs[0]);
-  FramePtr picture = MakePicture(AV_PIX_FMT_YUV420P, 320, 240, [](int x, int y) { return Banded(x, y, 320, 240, 24); });
+  FramePtr picture =
+      MakePicture(AV_PIX_FMT_YUV420P, 320, 240, [](int x, int y) { return Banded(x, y, 320, 240, 24); });
   host.inputs[0]->pts = 0;
   out.Process(*host.inputs[0], *picture);
   out.Flush();
@@ -190,9 +217,8 @@ TEST_P(CropScaleTest, SizeChangeRescalesWithProportionalBands) {
   out.Prepare(*host.inputs[0]);
   int slot = 0;
   for (auto [w, h] : {std::pair{320, 240}, std::pair{640, 480}, std::pair{640, 480}, std::pair{480, 360}}) {
-    FramePtr picture = MakePicture(AV_PIX_FMT_YUV420P, w, h, [&](int x, int y) {
-      return Banded(x, y, w, h, 24 * h / 240);
-    });
+    FramePtr picture =
+        MakePicture(AV_PIX_FMT_YUV420P, w, h, [&](int x, int y) { return Banded(x, y, w, h, 24 * h / 240); });
     host.inputs[0]->pts = slot++ * kSlot;
     out.Process(*host.inputs[0], *picture);
   }
@@ -202,12 +228,15 @@ TEST_P(CropScaleTest, SizeChangeRescalesWithProportionalBands) {
     SCOPED_TRACE(i);
     ExpectBandsGone(*host.encoded[i].picture);
   }
-  EXPECT_EQ(host.Lines(llQuiet), (std::vector<std::string>{"Input Stream #0.0 frame size changed to 640x480, yuv420p",
-                                                            "Input Stream #0.0 frame size changed to 480x360, yuv420p"}));
+  EXPECT_EQ(host.Lines(llQuiet),
+            (std::vector<std::string>{"Input Stream #0.0 frame size changed to 640x480, yuv420p",
+                                      "Input Stream #0.0 frame size changed to 480x360, yuv420p"}));
 }
 
 INSTANTIATE_TEST_SUITE_P(GraphOrScaler, CropScaleTest, testing::Bool(),
-                         [](const testing::TestParamInfo<bool>& p) { return p.param ? "FilterGraph" : "Scaler"; });
+                         [](const testing::TestParamInfo<bool>& p) {
+                           return p.param ? "FilterGraph" : "Scaler";
+                         });
 
 TEST_F(VideoTest, StreamThatDoesNotScaleCannotFollowASizeChange) {
   TFakeHost host;
@@ -259,8 +288,8 @@ TEST_F(VideoTest, FilterGraphTakesTheUsersTextAndItsOutputSize) {
   const AVFrame& frame = *host.encoded[0].picture;
   EXPECT_EQ(frame.width, 200);
   EXPECT_EQ(frame.format, AV_PIX_FMT_YUV420P);
-  EXPECT_LT(MeanBgr(frame, 2, 2, 10, 10)[0], 20);      // padding
-  EXPECT_GT(MeanBgr(frame, 60, 60, 20, 20)[0], 180);   // the picture
+  EXPECT_LT(MeanBgr(frame, 2, 2, 10, 10)[0], 20);     // padding
+  EXPECT_GT(MeanBgr(frame, 60, 60, 20, 20)[0], 180);  // the picture
 }
 
 TEST_F(VideoTest, FilterGraphTimesDriveTheSync) {

@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "engine/runtime/FFmpegLoader.h"
 #include "engine/runtime/FFLogger.h"
+#include "engine/runtime/FFmpegLoader.h"
 
 namespace qv::test {
 namespace {
@@ -44,7 +44,9 @@ FramePtr MakePicture(AVPixelFormat format, int width, int height, const TPainter
   return format == AV_PIX_FMT_BGR24 ? std::move(bgr) : Convert(*bgr, format);
 }
 
-FramePtr ToBgr(const AVFrame& picture) { return Convert(picture, AV_PIX_FMT_BGR24); }
+FramePtr ToBgr(const AVFrame& picture) {
+  return Convert(picture, AV_PIX_FMT_BGR24);
+}
 
 std::array<double, 3> MeanBgr(const AVFrame& picture, int x0, int y0, int width, int height) {
   FramePtr bgr = picture.format == AV_PIX_FMT_BGR24 ? FramePtr(ff::av_frame_clone(&picture)) : ToBgr(picture);
@@ -90,7 +92,8 @@ void ForEachPicture(const std::filesystem::path& file, const std::function<void(
   if (index < 0) throw std::runtime_error("no video stream in " + file.string());
   CodecContextPtr decoder(ff::avcodec_alloc_context3(codec));
   ff::avcodec_parameters_to_context(decoder.get(), input->streams[index]->codecpar);
-  if (ff::avcodec_open2(decoder.get(), codec, nullptr) < 0) throw std::runtime_error("cannot open the decoder");
+  if (ff::avcodec_open2(decoder.get(), codec, nullptr) < 0)
+    throw std::runtime_error("cannot open the decoder");
   PacketPtr packet(ff::av_packet_alloc());
   FramePtr frame(ff::av_frame_alloc());
   int count = 0;

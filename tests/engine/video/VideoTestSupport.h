@@ -36,7 +36,8 @@ FramePtr MarkedPicture(AVPixelFormat format, int width, int height, int index);
 
 // Decodes the first video stream of a file and calls `see` with each picture
 // in BGR, in presentation order, with its index.
-void ForEachPicture(const std::filesystem::path& file, const std::function<void(const AVFrame& bgr, int index)>& see);
+void ForEachPicture(const std::filesystem::path& file,
+                    const std::function<void(const AVFrame& bgr, int index)>& see);
 
 // What the fake host saw of one picture sent to the encoder.
 struct TEncoded {

@@ -1,0 +1,176 @@
+// Cost of the drawing hook.
+//
+// BM_HookRoundTrip: one 1280x720 picture to the hook's 24-bit bitmap and back
+// (YUV 4:2:0 through the cached scalers; BGR by row copies).
+// BM_Convert: a whole conversion of a 1280x720 MPEG-4 clip into MPEG-4 at the
+// same size, without a hook (0) and with a hook that draws nothing (1); the
+// repetitions of both are interleaved, and the ratio of their throughputs is
+// printed at the end (the target: at least 0.60 with the hook).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/FFmpeg.h"
+#include "engine/PictureConverter.h"
+#include "engine/runtime/FFLogger.h"
+#include "engine/runtime/FFmpegLoader.h"
+#include "support/Fixtures.h"
+#include "support/TempDir.h"
+
+namespace {
+
+constexpr int kWidth = 1280, kHeight = 720;
+constexpr double kClipSeconds = 4.0;
+constexpr int kClipFrames = 100;  // 4 s at 25 fps
+
+qv::test::TempDir& Folder() {
+  static qv::test::TempDir dir("qvvideobench");
+  return dir;
+}
+
+const std::filesystem::path& Clip() {
+  static const std::filesystem::path clip = [] {
+    qv::test::MediaSpec spec;
+    spec.container = "mp4";
+    spec.videoCodec = "mpeg4";
+    spec.width = kWidth;
+    spec.height = kHeight;
+    spec.durationSec = kClipSeconds;
+    spec.videoBitRate = 4000000;
+    const std::filesystem::path file = Folder() / "clip720p.mp4";
+    qv::test::WriteTestMedia(spec, file);
+    return file;
+  }();
+  return clip;
+}
+
+void BM_HookRoundTrip(benchmark::State& state) {
+  const auto format = static_cast<AVPixelFormat>(state.range(0));
+  qv::FramePtr picture(ff::av_frame_alloc());
+  picture->format = format;
+  picture->width = kWidth;
+  picture->height = kHeight;
+  if (ff::av_frame_get_buffer(picture.get(), 0) < 0) return state.SkipWithError("no picture");
+  const ptrdiff_t lines[4] = {picture->linesize[0], picture->linesize[1], picture->linesize[2],
+                              picture->linesize[3]};
+  ff::av_image_fill_black(picture->data, lines, format, AVCOL_RANGE_MPEG, kWidth, kHeight);
+  qv::TPictureConverter converter;
+  for (auto _ : state) {
+    if (!qv::PictureToBitmap(converter, *picture, format, kHeight, kWidth) ||
+        !qv::BitmapToPicture(converter, *picture, format, kHeight, kWidth))
+      return state.SkipWithError("conversion failed");
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetLabel(ff::av_get_pix_fmt_name(format));
+}
+
+void BM_Convert(benchmark::State& state) {
+  const bool hook = state.range(0) != 0;
+  const std::string output = (Folder() / (hook ? "hook.mp4" : "plain.mp4")).string();
+  for (auto _ : state) {
+    TFFmpeg task;
+    TOutputOptions options;
+    options.VideoCodec = "mpeg4";
+    options.VideoBitrate = 4000000;
+    options.FrameSize = "1280x720";
+    options.CustomHook = hook;
+    if (!task.OpenInputFile(Clip().string(), nullptr) || !task.AddOutputFile(output, &options))
+      return state.SkipWithError(task.LastErrorMessage().c_str());
+    int hooked = 0;
+    task.OnCustomHook = [&](THookInfo&) { ++hooked; };
+    bool failed = false;
+    task.OnTerminate = [&](TCustomFFmpeg& t) { failed = t.Failed() || !t.Finished(); };
+    task.Run();
+    if (failed || (hook && hooked != kClipFrames)) return state.SkipWithError("conversion failed");
+  }
+  state.SetItemsProcessed(state.iterations() * kClipFrames);
+  state.SetLabel(hook ? "no-op hook" : "no hook");
+}
+
+BENCHMARK(BM_HookRoundTrip)
+    ->Arg(AV_PIX_FMT_YUV420P)
+    ->Arg(AV_PIX_FMT_BGR24)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_Convert)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Iterations(2)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// Keeps the median times of each benchmark and prints the ratio of the
+// conversions' throughputs: by wall time (what a user waits), and by the
+// process's CPU time (the codecs run threads of their own), which other work
+// on a shared machine disturbs less.
+class TRatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs)
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+        medians_[run.run_name.function_name + "/" + run.run_name.args] = {run.GetAdjustedRealTime(),
+                                                                          run.GetAdjustedCPUTime()};
+  }
+  void PrintRatio() const {
+    const auto trip = medians_.find("BM_HookRoundTrip/" + std::to_string(AV_PIX_FMT_YUV420P));
+    if (trip != medians_.end())
+      std::printf("\nhook round trip per 1280x720 YUV 4:2:0 picture: %.3f ms\n", trip->second.real);
+    const auto plain = medians_.find("BM_Convert/0");
+    const auto hook = medians_.find("BM_Convert/1");
+    if (plain == medians_.end() || hook == medians_.end() || hook->second.real <= 0 || hook->second.cpu <= 0)
+      return;
+    const double wall = plain->second.real / hook->second.real;
+    std::printf(
+        "conversion of %d pictures 1280x720 MPEG-4 (median, pictures/s by wall time; CPU ms per picture):\n"
+        "  no hook        %.1f /s   %.2f ms CPU\n"
+        "  no-op hook     %.1f /s   %.2f ms CPU\n"
+        "  ratio          %.3f by wall time (target >= 0.60: %s), %.3f by CPU time\n",
+        kClipFrames, kClipFrames / (plain->second.real / 1000.0), plain->second.cpu / kClipFrames,
+        kClipFrames / (hook->second.real / 1000.0), hook->second.cpu / kClipFrames, wall,
+        wall >= 0.6 ? "met" : "NOT met", plain->second.cpu / hook->second.cpu);
+  }
+
+ private:
+  struct TTimes {
+    double real = 0, cpu = 0;
+  };
+  std::map<std::string, TTimes> medians_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Repetitions of the two conversions alternate, so that a busy machine
+  // slows both alike.
+  std::vector<char*> args(argv, argv + argc);
+  std::string interleave = "--benchmark_enable_random_interleaving=true";
+  args.push_back(interleave.data());
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  if (!FFLoader().LoadLibraries(ConversionLibrarySet)) {
+    std::fprintf(stderr, "%s\n", FFLoader().LastErrorMessage().c_str());
+    return 1;
+  }
+  FFLogger()->SetLogLevel(llError);
+  Clip();
+  {
+    TRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatio();
+  }
+  benchmark::Shutdown();
+  FreeFFLogger();
+  FFLoader().UnloadLibraries(ConversionLibrarySet);
+  return 0;
+}
