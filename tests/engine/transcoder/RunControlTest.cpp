@@ -7,9 +7,11 @@
 #include <atomic>
 #include <chrono>
 #include <fstream>
+#include <stdexcept>
 #include <thread>
 
 #include "TranscoderTestSupport.h"
+#include "engine/runtime/TextFunctions.h"
 
 namespace qv::test {
 namespace {
@@ -84,62 +86,92 @@ TEST_F(TranscoderTest, StopEndsAPausedRun) {
   EXPECT_FALSE(run.failed) << run.error;
 }
 
-// A WAV stream from a local network server that sends a second of sound and
-// then keeps the connection open: reading blocks until the stop request.
-TEST_F(TranscoderTest, StopInterruptsABlockingRead) {
-  const int server = ::socket(AF_INET, SOCK_STREAM, 0);
-  ASSERT_GE(server, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(::listen(server, 1), 0);
-  ASSERT_EQ(::getsockname(server, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  std::vector<char> wav(44 + 44100 * 4);  // the header and the first second
-  {
+// A local network server that sends the first second of the WAV fixture to
+// one client, then either keeps the connection open (reads block) or resets
+// it (reads fail). It closes by itself after ten seconds, so that a broken
+// interrupt fails a test instead of hanging it.
+class TWavServer {
+ public:
+  enum TEnd { Hold, Reset };
+  explicit TWavServer(TEnd end) {
+    server_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (server_ < 0 || ::bind(server_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(server_, 1) != 0 || ::getsockname(server_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+      throw std::runtime_error("no local server");
+    url_ = "tcp://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    std::vector<char> wav(44 + 44100 * 4);
     std::ifstream in(FixturePath(Fixture::WavAudio), std::ios::binary);
     in.read(wav.data(), static_cast<std::streamsize>(wav.size()));
+    thread_ = std::thread([this, end, wav = std::move(wav)] {
+      const int connection = ::accept(server_, nullptr, nullptr);
+      if (connection < 0) return;
+      for (size_t done = 0; done < wav.size();) {
+        const ssize_t n = ::send(connection, wav.data() + done, wav.size() - done, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+      }
+      if (end == Reset) {
+        std::this_thread::sleep_for(200ms);
+        const linger abort{1, 0};
+        ::setsockopt(connection, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+      }
+      for (int i = 0; end == Hold && i < 2000 && !release_; ++i) std::this_thread::sleep_for(5ms);
+      ::close(connection);
+    });
   }
-  std::atomic<bool> release{false};
-  std::thread sender([&] {
-    const int connection = ::accept(server, nullptr, nullptr);
-    if (connection < 0) return;
-    for (size_t done = 0; done < wav.size();) {
-      const ssize_t n = ::send(connection, wav.data() + done, wav.size() - done, MSG_NOSIGNAL);
-      if (n <= 0) break;
-      done += static_cast<size_t>(n);
-    }
-    // Closing ends any read; it happens by itself after a while, so that a
-    // broken interrupt fails the test instead of hanging it.
-    for (int i = 0; i < 2000 && !release; ++i) std::this_thread::sleep_for(5ms);
-    ::close(connection);
-  });
+  ~TWavServer() {
+    release_ = true;
+    thread_.join();
+    ::close(server_);
+  }
+  const std::string& Url() const { return url_; }
 
+ private:
+  int server_ = -1;
+  std::string url_;
+  std::atomic<bool> release_{false};
+  std::thread thread_;
+};
+
+TInputOptions NetworkWav() {
   TInputOptions in;
   in.FileFormat = "wav";
   in.ExtOptions = "analyzeduration=100000\nprobesize=32768";
-  const std::string url = "tcp://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
-  auto task = MakeTask(url, Out("live.mp3"), nullptr, &in);
-  TRunResult run;
-  std::chrono::steady_clock::duration stopTook{};
-  if (task) {
-    std::thread worker([&] { run = RunTask(*task); });
-    std::this_thread::sleep_for(300ms);
-    EXPECT_TRUE(task->Running());  // waiting for the sender
-    const auto stopAt = std::chrono::steady_clock::now();
-    task->RequestStop();
-    worker.join();
-    stopTook = std::chrono::steady_clock::now() - stopAt;
-  }
-  release = true;
-  sender.join();
-  ::close(server);
+  return in;
+}
+
+TEST_F(TranscoderTest, StopInterruptsABlockingRead) {
+  TWavServer server(TWavServer::Hold);
+  const TInputOptions in = NetworkWav();
+  auto task = MakeTask(server.Url(), Out("live.mp3"), nullptr, &in);
   ASSERT_TRUE(task);
-  EXPECT_LT(stopTook, 5s);  // the sender would close after 10 s
+  TRunResult run;
+  std::thread worker([&] { run = RunTask(*task); });
+  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(task->Running());  // waiting for the server
+  const auto stopAt = std::chrono::steady_clock::now();
+  task->RequestStop();
+  worker.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - stopAt, 5s);  // long before the server gives up
   EXPECT_FALSE(run.finished);
   EXPECT_FALSE(run.failed) << run.error;
   ExpectMedia(Out("live.mp3"), {"mp3", "", 0, 0, "mp3", 1.0});
+}
+
+TEST_F(TranscoderTest, ReadErrorFailsTheRunAfterWritingWhatWasRead) {
+  TWavServer server(TWavServer::Reset);
+  const TInputOptions in = NetworkWav();
+  auto task = MakeTask(server.Url(), Out("cut.mp3"), nullptr, &in);
+  ASSERT_TRUE(task);
+  const TRunResult run = RunTask(*task);
+  EXPECT_TRUE(run.failed);
+  EXPECT_FALSE(run.finished);
+  EXPECT_EQ(run.error, ErrorText(server.Url(), AVERROR(ECONNRESET)));
+  ExpectMedia(Out("cut.mp3"), {"mp3", "", 0, 0, "mp3", 1.0});
 }
 
 struct TCorruptCase {
