@@ -47,6 +47,19 @@ TEST_F(TranscoderTest, StopLeavesACompleteFileAndReportsNeitherFinishedNorFailed
   EXPECT_EQ(v->markers.back(), static_cast<int>(v->frames) - 1);
 }
 
+TEST_F(TranscoderTest, StopBeforeTheRunStartsWritesNothing) {
+  auto task = MakeTask(FixturePath(Fixture::WavAudio), Out("early.mp3"));
+  ASSERT_TRUE(task);
+  ASSERT_TRUE(task->BeginRun());
+  EXPECT_FALSE(task->BeginRun());  // already running
+  task->RequestStop();
+  const TRunResult run = RunTask(*task);
+  EXPECT_EQ(run.terminateCalls, 1);
+  EXPECT_FALSE(run.finished);
+  EXPECT_FALSE(run.failed) << run.error;
+  EXPECT_FALSE(std::filesystem::exists(Out("early.mp3")));
+}
+
 TEST_F(TranscoderTest, PauseHoldsTheLoopUntilResumed) {
   TOutputOptions o = Codecs("mpeg4", "aac");
   auto task = MakeTask(TranscoderFilePath(TranscoderFile::Long), Out("paused.mp4"), &o);

@@ -119,7 +119,9 @@ TEST_F(TranscoderTest, ProgressOfVideoOutputStartsWithItsFirstPicture) {
     EXPECT_GE(p.FramesPerSecond, 0);
     EXPECT_EQ(p.InputIndex, i + 1 == run.progress.size() ? -1 : 0);
     EXPECT_NEAR(p.TotalDuration, 3000000, 50000);  // the container's duration
-    if (i) EXPECT_GE(p.OutputTime, run.progress[i - 1].OutputTime);
+    if (i) {
+      EXPECT_GE(p.OutputTime, run.progress[i - 1].OutputTime);
+    }
   }
   const TProgressInfo& last = run.progress.back();
   EXPECT_EQ(last.FrameNumber, 75);
