@@ -55,6 +55,10 @@ TEST_P(TrimTest, StartsAtTheRequestedPictureAndLastsTheRecordingTime) {
   EXPECT_EQ(v->markers.front(), 125);
   EXPECT_NEAR(v->firstTime, 0.0, 0.001);
   EXPECT_EQ(v->markers.back(), 374);
+  // The sound starts with the pictures (within one audio frame).
+  const StreamFacts* a = facts.First(AVMEDIA_TYPE_AUDIO);
+  ASSERT_NE(a, nullptr);
+  EXPECT_NEAR(a->firstTime, 0.0, 1024.0 / 44100);
   for (const TProgressInfo& p : run.progress) EXPECT_EQ(p.TotalDuration, 10000000);
 }
 
