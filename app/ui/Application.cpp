@@ -1,5 +1,6 @@
 #include "app/ui/Application.h"
 
+#include <clocale>
 #include <cstdio>
 #include <stdexcept>
 
@@ -34,7 +35,11 @@ TErrorText Describe(std::exception_ptr error) {
 
 }  // namespace
 
-TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {}
+TApplication::TApplication(int& argc, char** argv) : QApplication(argc, argv) {
+  // Qt has switched the process to the user's locale; the media libraries
+  // and our own number texts expect C formatting of numbers.
+  std::setlocale(LC_NUMERIC, "C");
+}
 
 TApplication::~TApplication() = default;
 

@@ -13,6 +13,7 @@ namespace qv::ui {
 class TApplication : public QApplication {
   Q_OBJECT
  public:
+  // Also puts number formatting back to the C locale.
   TApplication(int& argc, char** argv);
   ~TApplication() override;
 

@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPainter>
 #include <QPushButton>
+#include <QShortcut>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -184,6 +185,12 @@ QWidget* TfrmMain::BuildMenuRow() {
   layout->addWidget(btnPreference);
   layout->addWidget(btnWebsite);
   layout->addWidget(btnSettings);
+
+  // Alt and the first letter drop a menu down, as in any menu bar.
+  for (auto [key, button] : {std::pair{Qt::Key_F, btnFile}, {Qt::Key_E, btnEdit}, {Qt::Key_H, btnHelp}}) {
+    auto* shortcut = new QShortcut(QKeySequence(Qt::ALT | key), this);
+    connect(shortcut, &QShortcut::activated, button, &QPushButton::showMenu);
+  }
 
   connect(btnPreference, &QPushButton::clicked, this, &TfrmMain::btnPreferenceClick);
   connect(btnWebsite, &QPushButton::clicked, this, &TfrmMain::btnWebsiteClick);

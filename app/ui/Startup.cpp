@@ -2,7 +2,6 @@
 
 #include <QScreen>
 #include <QTimer>
-#include <clocale>
 #include <cstdio>
 
 #include "app/core/GlobalObject.h"
@@ -41,9 +40,6 @@ bool IsKnownStartWindow(const QString& name) {
 
 int RunWindows(int& argc, char** argv, const TWindowOptions& options) {
   TApplication app(argc, argv);
-  // Qt has switched the process to the user's locale; the media libraries
-  // and our own number texts expect C formatting of numbers.
-  std::setlocale(LC_NUMERIC, "C");
   ApplyApplicationLook(app);
   qv::TQtDispatcher dispatcher;
   qv::SetMainThreadDispatcher(&dispatcher);

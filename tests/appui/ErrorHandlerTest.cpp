@@ -3,6 +3,8 @@
 #include <QEvent>
 #include <QObject>
 #include <QTimer>
+#include <clocale>
+#include <cstdio>
 #include <functional>
 #include <stdexcept>
 
@@ -57,6 +59,16 @@ TEST_F(ErrorHandlerTest, UnhandledErrorsAreShownWithTheirIconAndTheProgramGoesOn
   QCoreApplication::processEvents();
   EXPECT_TRUE(ran);
   qv::ui::TApplication::SetErrorHandler(nullptr);
+}
+
+TEST(ApplicationTest, NumbersStayInTheCLocale) {
+  // The test environment's application object exists; Qt has applied the
+  // user's locale by now.
+  ASSERT_NE(QCoreApplication::instance(), nullptr);
+  EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", 2.5);
+  EXPECT_STREQ(text, "2.50");
 }
 
 }  // namespace
