@@ -67,6 +67,7 @@ struct MediaSpec {
   double keepFraction = 1.0;  // < 1: the file is cut to this share of its bytes
   std::string text;  // content of a non-media file
   std::map<std::string, std::string> encoderOptions;  // private encoder options
+  std::string audioLanguage;  // "language" tag of the audio stream; empty: none
 };
 
 // One row of the fixture table: the file's name, how it is written and what

@@ -105,6 +105,7 @@ class Writer {
       if (!ast_) throw std::runtime_error("cannot add an audio stream");
       Check(avcodec_parameters_from_context(ast_->codecpar, aenc_.get()), "audio parameters");
       ast_->time_base = aenc_->time_base;
+      if (!s_.audioLanguage.empty()) av_dict_set(&ast_->metadata, "language", s_.audioLanguage.c_str(), 0);
       totalSamples_ = std::llround(s_.durationSec * s_.sampleRate);
     }
 

@@ -1,0 +1,105 @@
+#include "ProbeTestSupport.h"
+
+#include <map>
+#include <memory>
+
+#include "engine/runtime/FFmpegLoader.h"
+#include "engine/runtime/FileNames.h"
+#include "support/Fixtures.h"
+#include "support/TempDir.h"
+
+namespace qv::test {
+
+void PrintTo(const LoggedLine& line, std::ostream* os) { *os << "{" << line.level << ", \"" << line.text << "\"}"; }
+
+void ProbeTest::SetUpTestSuite() {
+  ASSERT_TRUE(FFLoader().LoadLibraries(ConversionLibrarySet)) << FFLoader().LastErrorMessage();
+}
+
+void ProbeTest::SetUp() {
+  FFLogger()->SetTriggerEventInMainThread(false);
+  FFLogger()->OnLog = [this](const void* sender, uint32_t, TLogLevel level, const std::string& text) {
+    std::lock_guard lock(mutex_);
+    lines_.push_back({sender, {level, text}});
+  };
+}
+
+void ProbeTest::TearDown() { FFLogger()->OnLog = nullptr; }
+
+std::vector<LoggedLine> ProbeTest::TakeLog(const void* sender) {
+  std::lock_guard lock(mutex_);
+  std::vector<LoggedLine> result;
+  for (const auto& [from, line] : lines_)
+    if (from == sender) result.push_back(line);
+  lines_.clear();
+  return result;
+}
+
+const std::filesystem::path& ProbeFilePath(ProbeFile file) {
+  static std::once_flag once;
+  static std::unique_ptr<TempDir> dir;
+  static std::map<ProbeFile, std::filesystem::path> paths;
+  std::call_once(once, [] {
+    dir = std::make_unique<TempDir>("qvprobe");
+    {
+      MediaSpec s;
+      s.container = "mpegts";
+      s.audioCodec = "mp2";
+      s.sampleRate = 48000;
+      s.durationSec = 0.5;
+      s.audioLanguage = "eng";
+      s.metadata = {{"service_provider", "Quorvex"}, {"service_name", "Probe Test"}};
+      paths[ProbeFile::LanguageOnly] = *dir / "language.ts";
+      WriteTestMedia(s, paths[ProbeFile::LanguageOnly]);
+    }
+    {
+      MediaSpec s;
+      s.container = "m4v";
+      s.videoCodec = "mpeg4";
+      s.width = 160;
+      s.height = 120;
+      s.durationSec = 0.4;
+      paths[ProbeFile::UnknownDuration] = *dir / "no-duration.m4v";
+      WriteTestMedia(s, paths[ProbeFile::UnknownDuration]);
+    }
+    {
+      MediaSpec s;
+      s.container = "mp4";
+      s.videoCodec = "mpeg4";
+      s.width = 160;
+      s.height = 120;
+      s.durationSec = 0.2;
+      s.metadata = {{"creation_time", "2024-07-01T12:00:00.000000Z"},
+                    {"title", "Stamped"},
+                    {"artist", "Ann Artist"},
+                    {"comment", "probe test"},
+                    {"copyright", "(c) Quorvex"},
+                    {"date", "2023-05-01"},
+                    {"track", "3/12"}};
+      paths[ProbeFile::Stamped] = *dir / "stamped.mp4";
+      WriteTestMedia(s, paths[ProbeFile::Stamped]);
+    }
+  });
+  return paths.at(file);
+}
+
+qv::InputContextPtr OpenContext(const std::filesystem::path& file) {
+  qv::InputContextPtr context;
+  const int rc = qv::OpenInputFile(context, file.string());
+  EXPECT_EQ(rc, 0) << file;
+  if (context) {
+    EXPECT_GE(ff::avformat_find_stream_info(context.get(), nullptr), 0) << file;
+  }
+  return context;
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+    lines.push_back(text.substr(start, end - start));
+  if (start < text.size()) lines.push_back("<unterminated>" + text.substr(start));
+  return lines;
+}
+
+}  // namespace qv::test
