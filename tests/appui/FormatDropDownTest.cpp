@@ -13,7 +13,7 @@ namespace {
 
 using qv::ui::TFormatField;
 
-class FormatListTest : public qv::test::UiTest {
+class FormatDropDownTest : public qv::test::UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
@@ -61,7 +61,7 @@ class FormatListTest : public qv::test::UiTest {
   TFormatField* field_ = nullptr;
 };
 
-TEST_F(FormatListTest, FreshSettingsShowTheDefaultNameWithNoRowSelected) {
+TEST_F(FormatDropDownTest, FreshSettingsShowTheDefaultNameWithNoRowSelected) {
   Build();
   EXPECT_EQ(field_->Field()->text(), QStringLiteral("Apple iPod Video MPEG-4 Movie (*.mp4)"));
   EXPECT_EQ(field_->Model().SelectedRow(), -1);
@@ -70,7 +70,7 @@ TEST_F(FormatListTest, FreshSettingsShowTheDefaultNameWithNoRowSelected) {
   EXPECT_FALSE(field_->Field()->hasFocus());
 }
 
-TEST_F(FormatListTest, ExpandingGeneralVideoInsertsItsTenEntriesAndCollapsingRemovesThem) {
+TEST_F(FormatDropDownTest, ExpandingGeneralVideoInsertsItsTenEntriesAndCollapsingRemovesThem) {
   Build();
   Open();
   ASSERT_EQ(Rows(), 3);
@@ -93,7 +93,7 @@ TEST_F(FormatListTest, ExpandingGeneralVideoInsertsItsTenEntriesAndCollapsingRem
   EXPECT_EQ(List()->item(group + 1)->text(), QStringLiteral("General Audio formates"));
 }
 
-TEST_F(FormatListTest, OnlyTheGlyphAreaOrADoubleClickTogglesAGroup) {
+TEST_F(FormatDropDownTest, OnlyTheGlyphAreaOrADoubleClickTogglesAGroup) {
   Build();
   Open();
   const int group = GroupRow(1);
@@ -114,7 +114,7 @@ TEST_F(FormatListTest, OnlyTheGlyphAreaOrADoubleClickTogglesAGroup) {
   EXPECT_TRUE(field_->IsListVisible());
 }
 
-TEST_F(FormatListTest, HeightFollowsTheRowCountUpTo422AndTheListEndsAtTheField) {
+TEST_F(FormatDropDownTest, HeightFollowsTheRowCountUpTo422AndTheListEndsAtTheField) {
   struct Case {
     const char* groups;  // lstformat section
     int rows;
@@ -151,7 +151,7 @@ TEST_F(FormatListTest, HeightFollowsTheRowCountUpTo422AndTheListEndsAtTheField) 
   ExpectAboveField();
 }
 
-TEST_F(FormatListTest, PressingAnEntryStoresTheFormatAndHidesTheList) {
+TEST_F(FormatDropDownTest, PressingAnEntryStoresTheFormatAndHidesTheList) {
   WriteSettings("[lstformat]\n2=0\n");
   Build();
   Open();
@@ -178,7 +178,7 @@ TEST_F(FormatListTest, PressingAnEntryStoresTheFormatAndHidesTheList) {
   EXPECT_EQ(qv::IniFile(SettingsPath()).ReadString("settings", "FormatCode", ""), "203");
 }
 
-TEST_F(FormatListTest, AClickOutsideOrOnTheFieldHidesTheList) {
+TEST_F(FormatDropDownTest, AClickOutsideOrOnTheFieldHidesTheList) {
   Build();
   Open();
   QTest::mouseClick(other_, Qt::LeftButton);
@@ -198,7 +198,7 @@ TEST_F(FormatListTest, AClickOutsideOrOnTheFieldHidesTheList) {
   EXPECT_FALSE(field_->IsListVisible());
 }
 
-TEST_F(FormatListTest, GroupStatesPersistAcrossBuilds) {
+TEST_F(FormatDropDownTest, GroupStatesPersistAcrossBuilds) {
   Build();
   Open();
   PressRow(GroupRow(1), 5);
