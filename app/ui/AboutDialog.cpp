@@ -19,7 +19,8 @@ TfrmAbout::TfrmAbout(const TGlobalObject& global, QWidget* parent) : QDialog(par
   auto* logo = new QLabel(this);
   logo->setPixmap(DrawIcon(TIcon::App, 64));
   logo->setAlignment(Qt::AlignTop);
-  auto* name = new QLabel(QString::fromStdString(global.ProductName() + global.VersionText()).trimmed(), this);
+  auto* name =
+      new QLabel(QString::fromStdString(global.ProductName() + global.VersionText()).trimmed(), this);
   name->setObjectName(QStringLiteral("lblProduct"));
   QFont big = name->font();
   big.setPointSize(big.pointSize() + 3);

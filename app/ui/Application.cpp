@@ -52,7 +52,9 @@ bool TApplication::notify(QObject* receiver, QEvent* event) {
   }
 }
 
-void TApplication::SetErrorHandler(TErrorHandler handler) { ErrorHandler() = std::move(handler); }
+void TApplication::SetErrorHandler(TErrorHandler handler) {
+  ErrorHandler() = std::move(handler);
+}
 
 void TApplication::HandleError(std::exception_ptr error) {
   if (ErrorHandler()) {

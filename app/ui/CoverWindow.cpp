@@ -89,7 +89,8 @@ void TfrmCover::paintEvent(QPaintEvent*) {
   small.setPointSize(9);
   p.setFont(small);
   p.setPen(QColor(255, 255, 255, 210));
-  p.drawText(QRectF(116, 112, r.width() - 136, 20), Qt::AlignLeft, QStringLiteral("Version %1").arg(versionText_));
+  p.drawText(QRectF(116, 112, r.width() - 136, 20), Qt::AlignLeft,
+             QStringLiteral("Version %1").arg(versionText_));
   p.setPen(QColor(255, 255, 255, 170));
   p.drawText(QRectF(28, r.height() - 40, r.width() - 56, 20), Qt::AlignLeft | Qt::AlignVCenter,
              QStringLiteral("Starting\u2026"));

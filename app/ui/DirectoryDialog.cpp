@@ -31,7 +31,9 @@ class TFolderIcons : public QAbstractFileIconProvider {
   QIcon folder_ = MakeIcon(TIcon::Folder, 16);
 };
 
-QString Normalized(const QString& folder) { return QDir::cleanPath(folder); }
+QString Normalized(const QString& folder) {
+  return QDir::cleanPath(folder);
+}
 
 }  // namespace
 
@@ -102,7 +104,8 @@ bool TfmDirectory::SelectFolder(const QString& folder) {
 }
 
 void TfmDirectory::RevealCurrent() {
-  if (tree_->currentIndex().isValid()) tree_->scrollTo(tree_->currentIndex(), QAbstractItemView::PositionAtCenter);
+  if (tree_->currentIndex().isValid())
+    tree_->scrollTo(tree_->currentIndex(), QAbstractItemView::PositionAtCenter);
 }
 
 QString TfmDirectory::CurrentFolder() const {
@@ -145,15 +148,17 @@ void TfmDirectory::btnOkClick() {
   const bool onDisc = mounts_ ? qv::IsCdRomFolder(path, *mounts_) : qv::IsCdRomFolder(path);
   if (onDisc) {
     selectedFolder_.clear();
-    ShowMessageBox(this, {QString::fromLatin1(qv::kCdRomMessage), ApplicationTitle(), QMessageBox::Information,
-                          QMessageBox::Ok});
+    ShowMessageBox(this, {QString::fromLatin1(qv::kCdRomMessage), ApplicationTitle(),
+                          QMessageBox::Information, QMessageBox::Ok});
     return;
   }
   selectedFolder_ = path;
   accept();
 }
 
-void TfmDirectory::btnCancelClick() { reject(); }
+void TfmDirectory::btnCancelClick() {
+  reject();
+}
 
 void TfmDirectory::reject() {
   selectedFolder_.clear();
@@ -172,7 +177,8 @@ void SetFolderField(QLineEdit& field, const QString& folder) {
   field.setToolTip(folder);
 }
 
-void BrowseForFolderSetting(TfmDirectory& chooser, const TGlobalObject& global, const char* key, QLineEdit& field) {
+void BrowseForFolderSetting(TfmDirectory& chooser, const TGlobalObject& global, const char* key,
+                            QLineEdit& field) {
   chooser.SetStartFolder(field.text());
   chooser.exec();
   const std::optional<std::string> folder =

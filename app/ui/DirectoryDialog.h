@@ -78,6 +78,7 @@ void SetFolderField(QLineEdit& field, const QString& folder);
 // Browse for a folder field: shows the chooser modally and applies the
 // choice to the settings key (see qv::ApplyBrowsedFolder); the field shows
 // the folder in effect afterwards.
-void BrowseForFolderSetting(TfmDirectory& chooser, const TGlobalObject& global, const char* key, QLineEdit& field);
+void BrowseForFolderSetting(TfmDirectory& chooser, const TGlobalObject& global, const char* key,
+                            QLineEdit& field);
 
 }  // namespace qv::ui

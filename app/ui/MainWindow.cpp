@@ -35,14 +35,18 @@ constexpr int kWindowHeight = 620;
 
 QMessageBox::Icon BoxIcon(TMessageKind kind) {
   switch (kind) {
-    case TMessageKind::mkInformation: return QMessageBox::Information;
-    case TMessageKind::mkWarning: return QMessageBox::Warning;
-    case TMessageKind::mkError: return QMessageBox::Critical;
+    case TMessageKind::mkInformation:
+      return QMessageBox::Information;
+    case TMessageKind::mkWarning:
+      return QMessageBox::Warning;
+    case TMessageKind::mkError:
+      return QMessageBox::Critical;
   }
   return QMessageBox::NoIcon;
 }
 
-QToolButton* ImageButton(QWidget* parent, const char* name, const QString& text, TIcon icon, const QString& hint) {
+QToolButton* ImageButton(QWidget* parent, const char* name, const QString& text, TIcon icon,
+                         const QString& hint) {
   auto* b = new QToolButton(parent);
   b->setObjectName(QString::fromLatin1(name));
   b->setText(text);
@@ -110,7 +114,9 @@ TfrmMain::~TfrmMain() {
   global_->OnMessage = nullptr;
 }
 
-void TfrmMain::AppendLog(const QString& line) { log_.append(line); }
+void TfrmMain::AppendLog(const QString& line) {
+  log_.append(line);
+}
 
 void TfrmMain::BuildMenus() {
   // Commands whose feature is not part of the program yet stay disabled.
@@ -204,8 +210,8 @@ QWidget* TfrmMain::BuildToolRow() {
   imgbtnAdd = ImageButton(row, "imgbtnAdd", QStringLiteral("Add"), TIcon::Add, QStringLiteral("Add files"));
   imgbtnRemove = ImageButton(row, "imgbtnRemove", QStringLiteral("Remove"), TIcon::Remove,
                              QStringLiteral("Remove the selected file"));
-  imgbtnClear =
-      ImageButton(row, "imgbtnClear", QStringLiteral("Clear"), TIcon::Clear, QStringLiteral("Remove all files"));
+  imgbtnClear = ImageButton(row, "imgbtnClear", QStringLiteral("Clear"), TIcon::Clear,
+                            QStringLiteral("Remove all files"));
   imgbtnEdit = ImageButton(row, "imgbtnEdit", QStringLiteral("Edit"), TIcon::Edit,
                            QStringLiteral("Crop, trim, effects and watermarks"));
   imgbtnEdit->setMenu(mnuEdit);
@@ -373,7 +379,9 @@ TfmDirectory& TfrmMain::DirectoryDialog() {
 }
 
 TfrmPreference& TfrmMain::PreferenceDialog() {
-  if (!preference_) preference_ = new TfrmPreference(*global_, [this]() -> TfmDirectory& { return DirectoryDialog(); }, this);
+  if (!preference_)
+    preference_ = new TfrmPreference(
+        *global_, [this]() -> TfmDirectory& { return DirectoryDialog(); }, this);
   return *preference_;
 }
 
@@ -391,15 +399,25 @@ void TfrmMain::btnOpenClick() {
     OpenFolder(FolderFieldText(qv::ReadFolderSetting(*global_, qv::settings::kOutPutDir)));
 }
 
-void TfrmMain::btnPreferenceClick() { PreferenceDialog().exec(); }
+void TfrmMain::btnPreferenceClick() {
+  PreferenceDialog().exec();
+}
 
-void TfrmMain::btnWebsiteClick() { OpenExternal(QUrl(QString::fromStdString(global_->WebsiteUrl()))); }
+void TfrmMain::btnWebsiteClick() {
+  OpenExternal(QUrl(QString::fromStdString(global_->WebsiteUrl())));
+}
 
-void TfrmMain::mnuHelpHelpClick() { OpenExternal(QUrl(QString::fromStdString(global_->HelpUrl()))); }
+void TfrmMain::mnuHelpHelpClick() {
+  OpenExternal(QUrl(QString::fromStdString(global_->HelpUrl())));
+}
 
-void TfrmMain::mnuHelpSupportClick() { OpenExternal(QUrl(QString::fromStdString(global_->SupportUrl()))); }
+void TfrmMain::mnuHelpSupportClick() {
+  OpenExternal(QUrl(QString::fromStdString(global_->SupportUrl())));
+}
 
-void TfrmMain::mnuHelpAboutClick() { AboutDialog().exec(); }
+void TfrmMain::mnuHelpAboutClick() {
+  AboutDialog().exec();
+}
 
 void TfrmMain::ShareClick(int index) {
   const auto& links = ShareLinks();

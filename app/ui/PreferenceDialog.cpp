@@ -144,7 +144,9 @@ void TfrmPreference::showEvent(QShowEvent* event) {
 void TfrmPreference::LoadSettings() {
   SetFolderField(*edtSnapDir, FolderFieldText(qv::RepairFolderSetting(global_, keys::kSnapOutPutDir)));
   const qv::IniFile settings = global_.Settings();
-  auto flag = [&](const char* key) { return settings.ReadInteger(keys::kSection, key, keys::kDefaultSnapFlag) == 1; };
+  auto flag = [&](const char* key) {
+    return settings.ReadInteger(keys::kSection, key, keys::kDefaultSnapFlag) == 1;
+  };
   {
     // The stored state as it is; a file with both boxes of a pair off still
     // ends with the first box on, so some snapshot is always saved.
@@ -188,7 +190,8 @@ void TfrmPreference::btnDefaultClick() {
 void TfrmPreference::btnOkClick() {
   qv::IniFile settings = global_.Settings();
   const std::string folder = edtSnapDir->text().toStdString();
-  settings.WriteString(keys::kSection, keys::kSnapOutPutDir, folder.empty() ? keys::kDefaultFolderText : folder);
+  settings.WriteString(keys::kSection, keys::kSnapOutPutDir,
+                       folder.empty() ? keys::kDefaultFolderText : folder);
   settings.WriteInteger(keys::kSection, keys::kSnapBmp, ckBmp->isChecked() ? 1 : 0);
   settings.WriteInteger(keys::kSection, keys::kSnapJpg, ckJpg->isChecked() ? 1 : 0);
   settings.WriteInteger(keys::kSection, keys::kSnapFullSize, ckFullSize->isChecked() ? 1 : 0);
@@ -203,6 +206,8 @@ void TfrmPreference::btnOpenClick() {
     OpenFolder(FolderFieldText(qv::ReadFolderSetting(global_, keys::kSnapOutPutDir)));
 }
 
-void TfrmPreference::btnBrowsClick() { BrowseForFolderSetting(chooser_(), global_, keys::kSnapOutPutDir, *edtSnapDir); }
+void TfrmPreference::btnBrowsClick() {
+  BrowseForFolderSetting(chooser_(), global_, keys::kSnapOutPutDir, *edtSnapDir);
+}
 
 }  // namespace qv::ui

@@ -22,7 +22,8 @@ class TfrmPreference : public QDialog {
  public:
   // chooser gives the folder chooser shared with the main window (created
   // on first use).
-  TfrmPreference(const TGlobalObject& global, std::function<TfmDirectory&()> chooser, QWidget* parent = nullptr);
+  TfrmPreference(const TGlobalObject& global, std::function<TfmDirectory&()> chooser,
+                 QWidget* parent = nullptr);
 
   QLineEdit* edtSnapDir;
   QPushButton* btnOpen;

@@ -9,7 +9,7 @@
 namespace qv::ui {
 
 struct TShareLink {
-  const char* hint;  // the button's hint, e.g. "Facebook"
+  const char* hint;     // the button's hint, e.g. "Facebook"
   const char* address;  // "%1" stands for the web page address (percent-encoded)
 };
 

@@ -7,8 +7,8 @@
 #include <QScreen>
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 
 #include "app/widgets/Style.h"
 
@@ -38,7 +38,9 @@ struct Canvas {
   QPainter painter;
 };
 
-QColor Rgb(QRgb c) { return QColor::fromRgba(c); }
+QColor Rgb(QRgb c) {
+  return QColor::fromRgba(c);
+}
 
 void Disc(QPainter& p, const QColor& top, const QColor& bottom) {
   QLinearGradient g(0, 6, 0, 94);
@@ -246,14 +248,22 @@ QPixmap DrawIcon(TIcon icon, int size) {
   return c.Finish();
 }
 
-QIcon MakeIcon(TIcon icon, int size) { return QIcon(DrawIcon(icon, size)); }
+QIcon MakeIcon(TIcon icon, int size) {
+  return QIcon(DrawIcon(icon, size));
+}
 
 QPixmap GroupIcon(int groupCode, int size) {
   Canvas c(size);
   switch (groupCode) {
-    case 0: DrawFilm(c.painter, QColor(0x3D6DB5)); break;
-    case 1: DrawFilm(c.painter, QColor(0x2E9C8F)); break;
-    default: DrawNote(c.painter, QColor(0x8A55B8)); break;
+    case 0:
+      DrawFilm(c.painter, QColor(0x3D6DB5));
+      break;
+    case 1:
+      DrawFilm(c.painter, QColor(0x2E9C8F));
+      break;
+    default:
+      DrawNote(c.painter, QColor(0x8A55B8));
+      break;
   }
   return c.Finish();
 }

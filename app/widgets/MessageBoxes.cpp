@@ -20,13 +20,17 @@ TOpenHook& OpenHook() {
 
 }  // namespace
 
-void SetApplicationTitle(const QString& title) { Title() = title; }
-QString ApplicationTitle() { return Title(); }
+void SetApplicationTitle(const QString& title) {
+  Title() = title;
+}
+QString ApplicationTitle() {
+  return Title();
+}
 
 QMessageBox::StandardButton ShowMessageBox(QWidget* parent, const TMessageRequest& request) {
   if (MessageHook()) return MessageHook()(request);
-  QMessageBox box(request.icon, request.caption.isEmpty() ? ApplicationTitle() : request.caption, request.text,
-                  request.buttons, parent);
+  QMessageBox box(request.icon, request.caption.isEmpty() ? ApplicationTitle() : request.caption,
+                  request.text, request.buttons, parent);
   return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
@@ -35,15 +39,21 @@ bool AskYesNo(QWidget* parent, const QString& text, const QString& caption) {
          QMessageBox::Yes;
 }
 
-void SetMessageHook(TMessageHook hook) { MessageHook() = std::move(hook); }
+void SetMessageHook(TMessageHook hook) {
+  MessageHook() = std::move(hook);
+}
 
 bool OpenExternal(const QUrl& url) {
   if (OpenHook()) return OpenHook()(url);
   return QDesktopServices::openUrl(url);
 }
 
-bool OpenFolder(const QString& folder) { return OpenExternal(QUrl::fromLocalFile(folder)); }
+bool OpenFolder(const QString& folder) {
+  return OpenExternal(QUrl::fromLocalFile(folder));
+}
 
-void SetOpenHook(TOpenHook hook) { OpenHook() = std::move(hook); }
+void SetOpenHook(TOpenHook hook) {
+  OpenHook() = std::move(hook);
+}
 
 }  // namespace qv::ui

@@ -153,7 +153,8 @@ void ApplyApplicationLook(QApplication& app) {
   pal.setColor(QPalette::ToolTipText, QColor(0xFF1F2B3A));
   app.setPalette(pal);
   QFont font = app.font();
-  font.setFamilies({QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")});
+  font.setFamilies(
+      {QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans"), QStringLiteral("Sans Serif")});
   font.setPointSize(9);
   app.setFont(font);
   app.setStyleSheet(ApplicationStyleSheet());

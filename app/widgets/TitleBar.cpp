@@ -54,7 +54,8 @@ void TTitleBar::mousePressEvent(QMouseEvent* event) {
 }
 
 void TTitleBar::mouseMoveEvent(QMouseEvent* event) {
-  if (dragging_ && (event->buttons() & Qt::LeftButton)) window()->move(event->globalPosition().toPoint() - dragOffset_);
+  if (dragging_ && (event->buttons() & Qt::LeftButton))
+    window()->move(event->globalPosition().toPoint() - dragOffset_);
 }
 
 void TTitleBar::mouseReleaseEvent(QMouseEvent* event) {

@@ -187,7 +187,9 @@ TFormatField::~TFormatField() {
   delete list_.data();
 }
 
-void TFormatField::SetSettingsFile(std::string path) { settingsFile_ = std::move(path); }
+void TFormatField::SetSettingsFile(std::string path) {
+  settingsFile_ = std::move(path);
+}
 
 void TFormatField::EnsureList() {
   QWidget* host = window();
@@ -195,7 +197,8 @@ void TFormatField::EnsureList() {
   if (!list_) {
     list_ = new TFormatListBox(host);
     connect(list_, &TFormatListBox::rowPressed, this, [this](int row, int x) { PressRow(row, x); });
-    connect(list_, &TFormatListBox::rowDoubleClicked, this, [this](int row, int x) { PressRow(row, x, true); });
+    connect(list_, &TFormatListBox::rowDoubleClicked, this,
+            [this](int row, int x) { PressRow(row, x, true); });
     connect(list_, &TFormatListBox::rowActivated, this, [this](int row) { PressRow(row, 0, true); });
     connect(list_, &TFormatListBox::closeRequested, this, &TFormatField::HideList);
   } else {
@@ -226,7 +229,9 @@ std::string TFormatField::CurrentFormatName() const {
       .ReadString(qv::settings::kSection, qv::settings::kFormatName, qv::settings::kDefaultFormatName);
 }
 
-bool TFormatField::IsListVisible() const { return list_ && list_->isVisible(); }
+bool TFormatField::IsListVisible() const {
+  return list_ && list_->isVisible();
+}
 
 void TFormatField::HideList() {
   if (list_) list_->hide();
@@ -321,10 +326,18 @@ void TFormatField::SelectEntry(int row) {
   const QString caption = QString::fromStdString(model_.FieldText());
   edit_->setText(caption);
   HideList();
+  pickedAt_.start();
   emit formatSelected(code, caption);
 }
 
 bool TFormatField::eventFilter(QObject* watched, QEvent* event) {
+  // The second click of a double click on an entry would reach whatever lies
+  // under the list once the first click has picked the entry and hidden it.
+  if (event->type() == QEvent::MouseButtonDblClick && pickedAt_.isValid() &&
+      pickedAt_.elapsed() <= QApplication::doubleClickInterval()) {
+    pickedAt_.invalidate();
+    return true;
+  }
   // A left press anywhere but on the list, its field or its arrow hides the list.
   if (event->type() == QEvent::MouseButtonPress && IsListVisible() &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {

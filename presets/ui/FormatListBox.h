@@ -4,6 +4,7 @@
 // from TFormatList; this file draws them and turns the mouse into commands.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
@@ -124,6 +125,7 @@ class TFormatField : public QWidget {
   TFormatEdit* edit_;
   QToolButton* arrow_;
   QPointer<TFormatListBox> list_;
+  QElapsedTimer pickedAt_;
   std::optional<int> pendingCode_;
   std::string pendingName_;
 };

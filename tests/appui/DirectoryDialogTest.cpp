@@ -20,7 +20,8 @@ class DirectoryDialogTest : public qv::test::UiTest {
     fs::create_directories(disc_ / "VIDEO_TS");
     plain_ = home_->path() / "Clips";
     fs::create_directories(plain_);
-    chooser_.SetMountTable(std::vector<qv::MountEntry>{{"/", "ext4", false}, {disc_.string(), "iso9660", true}});
+    chooser_.SetMountTable(
+        std::vector<qv::MountEntry>{{"/", "ext4", false}, {disc_.string(), "iso9660", true}});
     chooser_.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&chooser_));
   }

@@ -37,7 +37,8 @@ TEST_F(ErrorHandlerTest, UnhandledErrorsAreShownWithTheirIconAndTheProgramGoesOn
   const Case cases[] = {
       {[] { throw FFmpegException("Could not open codec"); }, "Could not open codec.", QMessageBox::Warning},
       {[] { throw std::runtime_error("Disk full!"); }, "Disk full!", QMessageBox::Critical},
-      {[] { throw std::runtime_error("Value out of range 42"); }, "Value out of range 42.", QMessageBox::Critical},
+      {[] { throw std::runtime_error("Value out of range 42"); }, "Value out of range 42.",
+       QMessageBox::Critical},
       {[] { throw 7; }, "An unknown error occurred.", QMessageBox::Critical},
   };
   Thrower thrower;

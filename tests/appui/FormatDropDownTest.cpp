@@ -44,17 +44,18 @@ class FormatDropDownTest : public qv::test::UiTest {
   QPoint RowPoint(int row, int x) const {
     return {x, List()->visualItemRect(List()->item(row)).center().y()};
   }
-  void PressRow(int row, int x) { QTest::mousePress(List()->viewport(), Qt::LeftButton, {}, RowPoint(row, x)); }
+  void PressRow(int row, int x) {
+    QTest::mousePress(List()->viewport(), Qt::LeftButton, {}, RowPoint(row, x));
+  }
   int GroupRow(int code) const {
     for (int i = 0; i < Rows(); ++i)
-      if (field_->Model().Rows()[static_cast<size_t>(i)].IsGroup && field_->Model().Rows()[static_cast<size_t>(i)].Code == code)
+      if (field_->Model().Rows()[static_cast<size_t>(i)].IsGroup &&
+          field_->Model().Rows()[static_cast<size_t>(i)].Code == code)
         return i;
     return -1;
   }
   // Bottom edge of the list in the host's coordinates meets the field's top.
-  void ExpectAboveField() const {
-    EXPECT_EQ(List()->geometry().bottom() + 1, field_->geometry().top());
-  }
+  void ExpectAboveField() const { EXPECT_EQ(List()->geometry().bottom() + 1, field_->geometry().top()); }
 
   std::unique_ptr<QWidget> host_;
   QPushButton* other_ = nullptr;

@@ -81,8 +81,8 @@ TEST_F(MainWindowTest, CommandsOfLaterFeaturesArePresentAndDisabled) {
   };
   EXPECT_EQ(captions(main_->mnuFile),
             QStringList({"&Add", "&Remove", "&Clear", "&Start", "Se&ttings", "&Exit"}));
-  EXPECT_EQ(captions(main_->mnuEdit), QStringList({"&Crop", "&Trim", "&Video Effect && Water Mark", "&Add", "&Remove",
-                                                   "&Clear", "&Start", "Video &Information"}));
+  EXPECT_EQ(captions(main_->mnuEdit), QStringList({"&Crop", "&Trim", "&Video Effect && Water Mark", "&Add",
+                                                   "&Remove", "&Clear", "&Start", "Video &Information"}));
   EXPECT_EQ(captions(main_->mnuHelp), QStringList({"&Help", "&Support and Contact", "&About"}));
   for (QAction* a : {main_->mnuFileAdd, main_->mnuFileStart, main_->mnuEditCrop, main_->mnuEditInformation})
     EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();

@@ -33,11 +33,14 @@ class PreferenceDialogTest : public qv::test::UiTest {
   }
   void Show() {
     global_ = std::make_unique<TGlobalObject>();
-    dialog_ = std::make_unique<TfrmPreference>(*global_, [this]() -> qv::ui::TfmDirectory& { return chooser_; });
+    dialog_ =
+        std::make_unique<TfrmPreference>(*global_, [this]() -> qv::ui::TfmDirectory& { return chooser_; });
     dialog_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog_.get()));
   }
-  std::string Key(const char* key) const { return qv::IniFile(SettingsPath()).ReadString("settings", key, ""); }
+  std::string Key(const char* key) const {
+    return qv::IniFile(SettingsPath()).ReadString("settings", key, "");
+  }
 
   fs::path snapDir_;
   std::unique_ptr<TGlobalObject> global_;

@@ -52,7 +52,9 @@ void UiTest::TearDown() {
   home_.reset();
 }
 
-std::string UiTest::SettingsPath() { return qv::DataFolder() + qv::settings::kSettingsFileName; }
+std::string UiTest::SettingsPath() {
+  return qv::DataFolder() + qv::settings::kSettingsFileName;
+}
 
 std::string UiTest::SettingsText() {
   std::ifstream in(SettingsPath(), std::ios::binary);
