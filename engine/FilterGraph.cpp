@@ -150,4 +150,8 @@ AVRational TVideoFilterGraph::OutputTimeBase() const {
   return sink_ ? ff::av_buffersink_get_time_base(sink_) : AVRational{1, AV_TIME_BASE};
 }
 
+AVRational TVideoFilterGraph::OutputSampleAspect() const {
+  return sink_ ? ff::av_buffersink_get_sample_aspect_ratio(sink_) : AVRational{0, 1};
+}
+
 }  // namespace qv

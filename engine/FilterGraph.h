@@ -60,6 +60,7 @@ class TVideoFilterGraph {
   int OutputHeight() const;
   AVPixelFormat OutputFormat() const;
   AVRational OutputTimeBase() const;
+  AVRational OutputSampleAspect() const;
 
  private:
   FilterGraphPtr graph_;

@@ -129,9 +129,13 @@ void TVideoOut::Prepare(const TInputStream& ist) {
             {width, height, static_cast<AVPixelFormat>(format), kMicroseconds, sar, FrameRate(ist)}, error) <
         0)
       throw FFmpegException(error.empty() ? "Error opening filters!" : "Error opening filters: " + error);
-    // The encoder takes whatever size the user's filters give.
+    // The encoder takes whatever size the user's filters give, and their
+    // pixel aspect when none was asked for.
     enc->width = graph_.OutputWidth();
     enc->height = graph_.OutputHeight();
+    const AVRational outSar = graph_.OutputSampleAspect();
+    if (enc->sample_aspect_ratio.num <= 0 && outSar.num > 0 && outSar.den > 0)
+      enc->sample_aspect_ratio = outSar;
   } else {
     SetInputSize(width, height, format);
   }

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "VideoTestSupport.h"
+#include "engine/runtime/FrameHook.h"
 
 namespace qv::test {
 namespace {
@@ -113,6 +114,28 @@ TEST_F(VideoTest, HookDrawsOnACopyWhenTheDecoderHoldsThePicture) {
   EXPECT_TRUE(Shows(*picture, kRed));
   EXPECT_EQ(picture->pts, 77);
   EXPECT_TRUE(Shows(*decoderRef, kGrey));
+}
+
+// The test plug-in adds its argument to every luma byte.
+TEST_F(VideoTest, PluginsDrawOnACopyWhenTheDecoderHoldsThePicture) {
+  TFrameHookChain chain;
+  ASSERT_EQ(AddFrameHook(chain, {QV_TEST_HOOK, "20"}), 0);
+  TFakeHost host;
+  host.plugins = &chain;
+  TInputStream& ist = host.AddInput();
+  FramePtr picture = MakePicture(AV_PIX_FMT_YUV420P, 64, 48, [](int, int) { return kGrey; });
+  const uint8_t before = picture->data[0][picture->linesize[0] * 10 + 10];
+  FramePtr decoderRef(ff::av_frame_clone(picture.get()));
+  PreProcessPicture(host, ist, *picture);
+  EXPECT_EQ(picture->data[0][picture->linesize[0] * 10 + 10], before + 20);
+  EXPECT_EQ(decoderRef->data[0][decoderRef->linesize[0] * 10 + 10], before);
+
+  // A picture of its own is changed in place.
+  decoderRef.reset();
+  const uint8_t* planes = picture->data[0];
+  PreProcessPicture(host, ist, *picture);
+  EXPECT_EQ(picture->data[0], planes);
+  EXPECT_EQ(picture->data[0][picture->linesize[0] * 10 + 10], before + 40);
 }
 
 TEST_F(VideoTest, WithoutHooksThePictureIsOnlyCounted) {

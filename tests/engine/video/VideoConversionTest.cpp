@@ -125,6 +125,24 @@ TEST_F(VideoConversionTest, OddWidthPictureKeepsTheDrawnPattern) {
   EXPECT_GT(pictures, 0);
 }
 
+// The test plug-in adds 20 to every luma byte. Done on the decoder's own
+// pictures, the additions would pile up through the predicted frames.
+TEST_F(VideoConversionTest, HookPluginsDrawOnACopyOfEachPicture) {
+  auto task = Task(Fixture::VideoOnly, "plugin.mp4");
+  ASSERT_TRUE(task);
+  task->SetOption("vhook", std::string(QV_TEST_HOOK) + " 20");
+  ASSERT_EQ(Run(*task), "");
+  int pictures = 0;
+  ForEachPicture(Out("plugin.mp4"), [&](const AVFrame& bgr, int index) {
+    ++pictures;
+    EXPECT_EQ(PictureMarker(bgr), index);
+    // The marker's last block is black (luma 16): now luma 36.
+    const auto block = MeanBgr(bgr, bgr.width * 15 / 16 + 4, 4, bgr.width / 16 - 8, bgr.height / 8 - 8);
+    EXPECT_NEAR(block[0], 23.3, 6) << "picture " << index;
+  });
+  EXPECT_EQ(pictures, 75);
+}
+
 TEST_F(VideoConversionTest, VframesOneWritesOneFrame) {
   TOutputOptions options;
   options.ExtOptions = "vframes=1\nvsync=1";

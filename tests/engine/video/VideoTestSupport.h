@@ -60,6 +60,7 @@ class TFakeHost : public ITranscodeHost {
   std::function<void(THookInfo&)> hook;
   bool hookStopped = false;
   std::vector<THookInfo> hookCalls;
+  TFrameHookChain* plugins = nullptr;  // the video hook plug-ins (none: null)
 
   // Preview bitmaps (none: no handler connected).
   std::function<void(const TPreviewInfo&)> previewHandler;
@@ -84,7 +85,7 @@ class TFakeHost : public ITranscodeHost {
   bool CustomHookActive() const override { return hook && !hookStopped; }
   void CallCustomHook(THookInfo& info) override;
   void StopCustomHook() override { hookStopped = true; }
-  TFrameHookChain* VideoHooks() override { return nullptr; }
+  TFrameHookChain* VideoHooks() override { return hookStopped ? nullptr : plugins; }
   int PreviewFlags() const override { return video.PreviewFlags(); }
   void SetPreviewFlags(int flags) override { video.SetPreviewFlags(flags); }
   bool DeliverPreviewBitmap(const TPreviewInfo& info) override;
