@@ -21,7 +21,8 @@ TVideoOut::~TVideoOut() = default;
 
 void TVideoOut::Prepare(const TInputStream&) {
   const AVCodecContext* enc = ost_.encoder.get();
-  if (enc->pix_fmt == AV_PIX_FMT_NONE) throw FFmpegException("Video pixel format is unknown, stream cannot be encoded");
+  if (enc->pix_fmt == AV_PIX_FMT_NONE)
+    throw FFmpegException("Video pixel format is unknown, stream cannot be encoded");
   const TOptionState& s = host_.Options();
   if (!s.videoFilters.empty())
     host_.LogMessage(llWarning, "Video filters are not applied yet: " + s.videoFilters);
@@ -93,12 +94,14 @@ void TVideoOut::Process(TInputStream& ist, AVFrame& picture) {
     if (src->width != inWidth_ || src->height != inHeight_ || src->format != inFormat_) {
       if (scaler_) {
         const TInputStream& in = ist;
-        host_.LogMessage(llQuiet, FormatText("Input Stream #%d.%d frame size changed to %dx%d, %s", in.fileIndex,
-                                             in.streamIndex, src->width, src->height,
-                                             ff::av_get_pix_fmt_name(static_cast<AVPixelFormat>(src->format))));
+        host_.LogMessage(llQuiet,
+                         FormatText("Input Stream #%d.%d frame size changed to %dx%d, %s", in.fileIndex,
+                                    in.streamIndex, src->width, src->height,
+                                    ff::av_get_pix_fmt_name(static_cast<AVPixelFormat>(src->format))));
       }
-      scaler_.reset(ff::sws_getContext(src->width, src->height, static_cast<AVPixelFormat>(src->format), enc->width,
-                                       enc->height, enc->pix_fmt, s.swsFlags, nullptr, nullptr, nullptr));
+      scaler_.reset(ff::sws_getContext(src->width, src->height, static_cast<AVPixelFormat>(src->format),
+                                       enc->width, enc->height, enc->pix_fmt, s.swsFlags, nullptr, nullptr,
+                                       nullptr));
       if (!scaler_) throw FFmpegException("Cannot get resampling context");
       inWidth_ = src->width;
       inHeight_ = src->height;
@@ -114,7 +117,8 @@ void TVideoOut::Process(TInputStream& ist, AVFrame& picture) {
         throw FFmpegException("Cannot allocate temp picture, check pix fmt");
     }
     // The encoder may still hold the previous picture.
-    if (ff::av_frame_make_writable(scaled_.get()) < 0) throw FFmpegException("Cannot allocate temp picture, check pix fmt");
+    if (ff::av_frame_make_writable(scaled_.get()) < 0)
+      throw FFmpegException("Cannot allocate temp picture, check pix fmt");
     ff::sws_scale(scaler_.get(), src->data, src->linesize, 0, src->height, scaled_->data, scaled_->linesize);
     ff::av_frame_copy_props(scaled_.get(), src);
     if (src == out_.get()) ff::av_frame_unref(out_.get());
