@@ -19,7 +19,8 @@ namespace {
 template <class T, class Wide>
 void ScaleSamples(uint8_t* data, size_t count, int volume, Wide low, Wide high) {
   T* s = reinterpret_cast<T*>(data);
-  for (size_t i = 0; i < count; ++i) s[i] = static_cast<T>(std::clamp<Wide>((Wide{s[i]} * volume + 128) >> 8, low, high));
+  for (size_t i = 0; i < count; ++i)
+    s[i] = static_cast<T>(std::clamp<Wide>((Wide{s[i]} * volume + 128) >> 8, low, high));
 }
 
 template <class T>
@@ -47,14 +48,22 @@ void ApplyVolume(AVFrame& frame, int volume) {
           data[i] = static_cast<uint8_t>(std::clamp((((data[i] - 128) * volume + 128) >> 8) + 128, 0, 255));
         break;
       }
-      case AV_SAMPLE_FMT_S16: ScaleSamples<int16_t, int32_t>(data, count, volume, -32768, 32767); break;
+      case AV_SAMPLE_FMT_S16:
+        ScaleSamples<int16_t, int32_t>(data, count, volume, -32768, 32767);
+        break;
       case AV_SAMPLE_FMT_S32:
         ScaleSamples<int32_t, int64_t>(data, count, volume, INT32_MIN, INT32_MAX);
         break;
-      case AV_SAMPLE_FMT_S64: break;  // no decoder gives these
-      case AV_SAMPLE_FMT_FLT: ScaleReal<float>(data, count, volume); break;
-      case AV_SAMPLE_FMT_DBL: ScaleReal<double>(data, count, volume); break;
-      default: break;
+      case AV_SAMPLE_FMT_S64:
+        break;  // no decoder gives these
+      case AV_SAMPLE_FMT_FLT:
+        ScaleReal<float>(data, count, volume);
+        break;
+      case AV_SAMPLE_FMT_DBL:
+        ScaleReal<double>(data, count, volume);
+        break;
+      default:
+        break;
     }
   }
 }
@@ -79,15 +88,16 @@ void TAudioOut::Configure(const AVFrame& samples) {
 
   resampler_.reset();
   SwrContext* swr = nullptr;
-  int rc = ff::swr_alloc_set_opts2(&swr, &enc->ch_layout, enc->sample_fmt, enc->sample_rate, &inLayout,
-                                   static_cast<AVSampleFormat>(samples.format), samples.sample_rate, 0, nullptr);
+  int rc =
+      ff::swr_alloc_set_opts2(&swr, &enc->ch_layout, enc->sample_fmt, enc->sample_rate, &inLayout,
+                              static_cast<AVSampleFormat>(samples.format), samples.sample_rate, 0, nullptr);
   resampler_.reset(swr);
   if (rc >= 0) rc = ff::swr_init(swr);
   if (rc < 0) {
     ff::av_channel_layout_uninit(&inLayout);
     throw FFmpegException(FormatText("Can not resample %d channels @ %d Hz to %d channels @ %d Hz",
-                                     samples.ch_layout.nb_channels, samples.sample_rate, enc->ch_layout.nb_channels,
-                                     enc->sample_rate),
+                                     samples.ch_layout.nb_channels, samples.sample_rate,
+                                     enc->ch_layout.nb_channels, enc->sample_rate),
                           rc);
   }
   ff::av_channel_layout_uninit(&inLayout_);
@@ -133,8 +143,9 @@ void TAudioOut::Process(TInputStream& ist, const AVFrame& samples) {
     buffer_.reset(planes_[0]);
     bufferSamples_ = room;
   }
-  const int converted = ff::swr_convert(resampler_.get(), planes_.data(), bufferSamples_,
-                                        const_cast<const uint8_t**>(samples.extended_data), samples.nb_samples);
+  const int converted =
+      ff::swr_convert(resampler_.get(), planes_.data(), bufferSamples_,
+                      const_cast<const uint8_t**>(samples.extended_data), samples.nb_samples);
   if (converted < 0) throw FFmpegException("Audio resampling failed", converted);
   if (converted > 0 &&
       ff::av_audio_fifo_write(fifo_.get(), reinterpret_cast<void**>(planes_.data()), converted) < converted)
@@ -151,13 +162,15 @@ void TAudioOut::Encode(int sampleCount) {
   // The encoder may still hold the previous frame's buffer.
   if (ff::av_frame_make_writable(frame_.get()) < 0) throw FFmpegException("Out of memory in do_audio_out");
   const int capacity = frameSize_ ? frameSize_ : 4096;
-  const int taken = ff::av_audio_fifo_read(fifo_.get(), reinterpret_cast<void**>(frame_->extended_data), sampleCount);
+  const int taken =
+      ff::av_audio_fifo_read(fifo_.get(), reinterpret_cast<void**>(frame_->extended_data), sampleCount);
   if (taken < 0) throw FFmpegException("Audio FIFO read failed", taken);
   int count = taken;
   if (frameSize_ && taken < frameSize_ &&
       !(ost_.encoder->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME)) {
     // The encoder takes whole frames only: pad the last one with silence.
-    ff::av_samples_set_silence(frame_->extended_data, taken, frameSize_ - taken, ost_.encoder->ch_layout.nb_channels,
+    ff::av_samples_set_silence(frame_->extended_data, taken, frameSize_ - taken,
+                               ost_.encoder->ch_layout.nb_channels,
                                static_cast<AVSampleFormat>(frame_->format));
     count = frameSize_;
   }

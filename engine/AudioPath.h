@@ -44,7 +44,7 @@ class TAudioOut {
   int inFormat_ = -1;
   int inRate_ = 0;
   AudioFifoPtr fifo_;
-  FramePtr frame_;  // one encoder frame, reused
+  FramePtr frame_;     // one encoder frame, reused
   int frameSize_ = 0;  // samples per encoder frame; 0 when the encoder takes any count
   // Converted samples before they enter the FIFO, grown on demand.
   std::vector<uint8_t*> planes_;

@@ -15,16 +15,19 @@ using namespace qv;
 namespace {
 
 bool HasPrivateOption(const AVClass* privateClass, const char* name) {
-  return privateClass &&
-         ff::av_opt_find(&privateClass, name, nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ) != nullptr;
+  return privateClass && ff::av_opt_find(&privateClass, name, nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ) != nullptr;
 }
 
 int MediaTypeFlag(AVMediaType type) {
   switch (type) {
-    case AVMEDIA_TYPE_VIDEO: return AV_OPT_FLAG_VIDEO_PARAM;
-    case AVMEDIA_TYPE_AUDIO: return AV_OPT_FLAG_AUDIO_PARAM;
-    case AVMEDIA_TYPE_SUBTITLE: return AV_OPT_FLAG_SUBTITLE_PARAM;
-    default: return 0;
+    case AVMEDIA_TYPE_VIDEO:
+      return AV_OPT_FLAG_VIDEO_PARAM;
+    case AVMEDIA_TYPE_AUDIO:
+      return AV_OPT_FLAG_AUDIO_PARAM;
+    case AVMEDIA_TYPE_SUBTITLE:
+      return AV_OPT_FLAG_SUBTITLE_PARAM;
+    default:
+      return 0;
   }
 }
 
@@ -49,7 +52,8 @@ const AVCodec* TCustomFFmpeg::ChooseCodec(const std::string& name, AVMediaType t
         "%s '%s' is experimental and might produce bad results.\r\n"
         "Add '-strict experimental' if you want to use it.",
         kind, codec->name);
-    const AVCodec* standard = encoder ? ff::avcodec_find_encoder(codec->id) : ff::avcodec_find_decoder(codec->id);
+    const AVCodec* standard =
+        encoder ? ff::avcodec_find_encoder(codec->id) : ff::avcodec_find_decoder(codec->id);
     if (standard && !(standard->capabilities & AV_CODEC_CAP_EXPERIMENTAL))
       message += FormatText("\r\nOr use the non experimental %s '%s'.", kind, standard->name);
     throw FFmpegException(message);
@@ -88,9 +92,11 @@ bool TCustomFFmpeg::OpenInput(const std::string& fileName) {
     }
   }
   if (s.frameRate.num > 0 && s.frameRate.den > 0)
-    ff::av_dict_set(InOut(options), "framerate", FormatText("%d/%d", s.frameRate.num, s.frameRate.den).c_str(), 0);
+    ff::av_dict_set(InOut(options), "framerate",
+                    FormatText("%d/%d", s.frameRate.num, s.frameRate.den).c_str(), 0);
   if (s.frameWidth > 0 && s.frameHeight > 0)
-    ff::av_dict_set(InOut(options), "video_size", FormatText("%dx%d", s.frameWidth, s.frameHeight).c_str(), 0);
+    ff::av_dict_set(InOut(options), "video_size", FormatText("%dx%d", s.frameWidth, s.frameHeight).c_str(),
+                    0);
   if (s.framePixFmt >= 0)
     if (const char* pixFmt = ff::av_get_pix_fmt_name(static_cast<AVPixelFormat>(s.framePixFmt)))
       ff::av_dict_set(InOut(options), "pixel_format", pixFmt, 0);
@@ -173,7 +179,8 @@ bool TCustomFFmpeg::OpenInput(const std::string& fileName) {
   file->firstStream = static_cast<int>(inputStreams_.size());
   file->streamCount = static_cast<int>(ic->nb_streams);
   file->tsScale.assign(ic->nb_streams, 0.0);
-  for (unsigned i = 0; i < ic->nb_streams && i < s.inputTsScale.size(); ++i) file->tsScale[i] = s.inputTsScale[i];
+  for (unsigned i = 0; i < ic->nb_streams && i < s.inputTsScale.size(); ++i)
+    file->tsScale[i] = s.inputTsScale[i];
   const int fileIndex = InputFileCount();
 
   std::vector<std::unique_ptr<TInputStream>> streams;
@@ -241,8 +248,9 @@ bool TCustomFFmpeg::OpenInput(const std::string& fileName) {
       // The decoding options as they stand now; the decoder itself is made
       // by the run set-up, and only where some output needs it.
       ist->decoderCodec = forced ? forced : ff::avcodec_find_decoder(par->codec_id);
-      ist->decoderOptions = GenericOptionsDictionary(kind, AV_OPT_FLAG_DECODING_PARAM | MediaTypeFlag(par->codec_type),
-                                                     ist->decoderCodec ? ist->decoderCodec->priv_class : nullptr);
+      ist->decoderOptions =
+          GenericOptionsDictionary(kind, AV_OPT_FLAG_DECODING_PARAM | MediaTypeFlag(par->codec_type),
+                                   ist->decoderCodec ? ist->decoderCodec->priv_class : nullptr);
     }
     streams.push_back(std::move(ist));
   }

@@ -63,7 +63,8 @@ bool ParseRcOverride(const std::string& text, std::vector<RcOverride>& out) {
     size_t at = 0;
     for (int k = 0; k < 3; ++k) {
       const size_t comma = k < 2 ? part.find(',', at) : part.size();
-      if (comma == std::string::npos || !ParseInt32(TrimText(part.substr(at, comma - at)), values[k])) return false;
+      if (comma == std::string::npos || !ParseInt32(TrimText(part.substr(at, comma - at)), values[k]))
+        return false;
       at = comma + 1;
     }
     RcOverride o{};
@@ -230,8 +231,8 @@ void TCustomFFmpeg::CheckStreamRoom(int outputFile) const {
   if (outputFile < 0 || outputFile >= OutputFileCount())
     throw FFmpegException(FormatText("Invalid output file index %d", outputFile));
   if (static_cast<int>(outputFiles_[outputFile]->streams.size()) >= kMaxOutputStreams)
-    throw FFmpegException(FormatText("Output file #%d cannot take more than %d streams", outputFile,
-                                     kMaxOutputStreams));
+    throw FFmpegException(
+        FormatText("Output file #%d cannot take more than %d streams", outputFile, kMaxOutputStreams));
 }
 
 TOutputStream& TCustomFFmpeg::AddOutputStream(int outputFile, AVMediaType type, CodecContextPtr encoder,
@@ -265,7 +266,8 @@ void TCustomFFmpeg::NewVideoStream(int outputFile) {
     if (!s.videoCodecName.empty())
       codec = ChooseCodec(s.videoCodecName, AVMEDIA_TYPE_VIDEO, true, EncoderStrictness(ocVideo));
     else
-      codec = ff::avcodec_find_encoder(ff::av_guess_codec(oc->oformat, nullptr, oc->url, nullptr, AVMEDIA_TYPE_VIDEO));
+      codec = ff::avcodec_find_encoder(
+          ff::av_guess_codec(oc->oformat, nullptr, oc->url, nullptr, AVMEDIA_TYPE_VIDEO));
   }
   CodecContextPtr enc(ff::avcodec_alloc_context3(codec));
   if (!enc) throw FFmpegException("Could not alloc stream");
@@ -296,7 +298,8 @@ void TCustomFFmpeg::NewVideoStream(int outputFile) {
       const bool mjpegKeeps = codec->id == AV_CODEC_ID_MJPEG && enc->strict_std_compliance < 0 &&
                               (format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUV422P);
       if (!mjpegKeeps) {
-        const AVPixelFormat closest = ff::avcodec_find_best_pix_fmt_of_list(codec->pix_fmts, format, 0, nullptr);
+        const AVPixelFormat closest =
+            ff::avcodec_find_best_pix_fmt_of_list(codec->pix_fmts, format, 0, nullptr);
         Log(llInfo, FormatText("Pixel format %s is not supported by %s, using %s",
                                ff::av_get_pix_fmt_name(format) ? ff::av_get_pix_fmt_name(format) : "?",
                                codec->name, ff::av_get_pix_fmt_name(closest)));
@@ -351,7 +354,8 @@ void TCustomFFmpeg::NewAudioStream(int outputFile) {
     if (!s.audioCodecName.empty())
       codec = ChooseCodec(s.audioCodecName, AVMEDIA_TYPE_AUDIO, true, EncoderStrictness(ocAudio));
     else
-      codec = ff::avcodec_find_encoder(ff::av_guess_codec(oc->oformat, nullptr, oc->url, nullptr, AVMEDIA_TYPE_AUDIO));
+      codec = ff::avcodec_find_encoder(
+          ff::av_guess_codec(oc->oformat, nullptr, oc->url, nullptr, AVMEDIA_TYPE_AUDIO));
   }
   CodecContextPtr enc(ff::avcodec_alloc_context3(codec));
   if (!enc) throw FFmpegException("Could not alloc stream");
@@ -364,7 +368,8 @@ void TCustomFFmpeg::NewAudioStream(int outputFile) {
   ff::av_channel_layout_uninit(&enc->ch_layout);
   // The input's layout when it names its channels; an unnamed one ("2
   // channels") becomes the usual layout of that many channels.
-  if (inputChannelLayout_.nb_channels == s.audioChannels && inputChannelLayout_.order != AV_CHANNEL_ORDER_UNSPEC)
+  if (inputChannelLayout_.nb_channels == s.audioChannels &&
+      inputChannelLayout_.order != AV_CHANNEL_ORDER_UNSPEC)
     ff::av_channel_layout_copy(&enc->ch_layout, &inputChannelLayout_);
   else
     ff::av_channel_layout_default(&enc->ch_layout, s.audioChannels);
@@ -382,7 +387,8 @@ void TCustomFFmpeg::NewAudioStream(int outputFile) {
       // encoder's first format.
       AVSampleFormat closest = codec->sample_fmts[0];
       if (format != AV_SAMPLE_FMT_NONE)
-        for (AVSampleFormat alt : {ff::av_get_planar_sample_fmt(format), ff::av_get_packed_sample_fmt(format)})
+        for (AVSampleFormat alt :
+             {ff::av_get_planar_sample_fmt(format), ff::av_get_packed_sample_fmt(format)})
           if (AnyOf(codec->sample_fmts, AV_SAMPLE_FMT_NONE, [&](AVSampleFormat f) { return f == alt; })) {
             closest = alt;
             break;
@@ -449,7 +455,8 @@ void TCustomFFmpeg::NewSubtitleStream(int outputFile) {
   CodecContextPtr enc(ff::avcodec_alloc_context3(codec));
   if (!enc) throw FFmpegException("Could not alloc stream");
   enc->codec_type = AVMEDIA_TYPE_SUBTITLE;
-  if (!copy) CopyGenericOptions(ocSubtitle, enc.get(), AV_OPT_FLAG_SUBTITLE_PARAM | AV_OPT_FLAG_ENCODING_PARAM);
+  if (!copy)
+    CopyGenericOptions(ocSubtitle, enc.get(), AV_OPT_FLAG_SUBTITLE_PARAM | AV_OPT_FLAG_ENCODING_PARAM);
   if (s.subtitleCodecTag) enc->codec_tag = s.subtitleCodecTag;
   enc->time_base = AVRational{1, 1000};
 

@@ -128,14 +128,16 @@ void TCustomFFmpeg::Mux(TOutputStream& ost, AVPacket* packet, AVRational timeBas
     if (packet->dts < least) {
       Log(llVerbose, FormatText("Non-monotonic timestamp on output stream %d:%d: %" PRId64 " -> %" PRId64,
                                 ost.fileIndex, ost.index, packet->dts, least));
-      if (packet->pts != AV_NOPTS_VALUE && packet->pts >= packet->dts) packet->pts = std::max(packet->pts, least);
+      if (packet->pts != AV_NOPTS_VALUE && packet->pts >= packet->dts)
+        packet->pts = std::max(packet->pts, least);
       packet->dts = least;
     }
   }
   if (packet->dts != AV_NOPTS_VALUE) ost.lastMuxDts = packet->dts;
   const int64_t t = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
   if (t != AV_NOPTS_VALUE)
-    ost.endTime = std::max(ost.endTime, av_rescale_q(t + packet->duration, st->time_base, AVRational{1, AV_TIME_BASE}));
+    ost.endTime =
+        std::max(ost.endTime, av_rescale_q(t + packet->duration, st->time_base, AVRational{1, AV_TIME_BASE}));
   const int rc = ff::av_interleaved_write_frame(ost.muxer, packet);
   if (rc < 0) throw FFmpegException(ErrorText("av_interleaved_write_frame()", rc), rc);
 }

@@ -51,7 +51,8 @@ void TCustomFFmpeg::ProgressReport(bool last, int inputIndex) {
     if (s.qpHistogram) {
       const int qp = std::clamp(static_cast<int>(std::lround(q)), 0, 51);
       ++qpHistogram_[qp];
-      for (int j = 0; j < 32; ++j) line += FormatText("%X", static_cast<int>(std::lround(std::log2(qpHistogram_[j] + 1))));
+      for (int j = 0; j < 32; ++j)
+        line += FormatText("%X", static_cast<int>(std::lround(std::log2(qpHistogram_[j] + 1))));
     }
     const AVCodecContext* enc = ost.encoder.get();
     if (enc && (enc->flags & AV_CODEC_FLAG_PSNR) && enc->width > 0 && enc->height > 0) {
@@ -80,7 +81,8 @@ void TCustomFFmpeg::ProgressReport(bool last, int inputIndex) {
 
   if (OnProgress || s.verbose > 0 || last) {
     const double bitRate = totalSize * 8.0 / outputTime / 1000.0;
-    line += FormatText("size=%8.0fkB time=%0.2f bitrate=%6.1fkbits/s", totalSize / 1024.0, outputTime, bitRate);
+    line +=
+        FormatText("size=%8.0fkB time=%0.2f bitrate=%6.1fkbits/s", totalSize / 1024.0, outputTime, bitRate);
     if (counters_.framesDuplicated || counters_.framesDropped) {
       line += FormatText(" dup=%d drop=%d", counters_.framesDuplicated, counters_.framesDropped);
       if (counters_.dupDropNotice && s.verbose >= 0 && OnProgress) {
@@ -107,9 +109,10 @@ void TCustomFFmpeg::ProgressReport(bool last, int inputIndex) {
   if (last && s.verbose >= 0) {
     const double sum =
         static_cast<double>(counters_.videoBytes + counters_.audioBytes + counters_.globalHeaderBytes);
-    Log(llVerbose, FormatText("video:%1.0fkB audio:%1.0fkB global headers:%1.0fkB muxing overhead %f%%\r\n",
-                              counters_.videoBytes / 1024.0, counters_.audioBytes / 1024.0,
-                              counters_.globalHeaderBytes / 1024.0, sum > 0 ? 100.0 * (totalSize - sum) / sum : 0.0));
+    Log(llVerbose,
+        FormatText("video:%1.0fkB audio:%1.0fkB global headers:%1.0fkB muxing overhead %f%%\r\n",
+                   counters_.videoBytes / 1024.0, counters_.audioBytes / 1024.0,
+                   counters_.globalHeaderBytes / 1024.0, sum > 0 ? 100.0 * (totalSize - sum) / sum : 0.0));
   }
 }
 
@@ -132,5 +135,6 @@ void TCustomFFmpeg::WriteVideoStats(const TOutputStream& ost, int frameSize) {
   const double frameRate = av_q2d(enc->time_base) > 0 ? frameSize * 8 / av_q2d(enc->time_base) / 1000.0 : 0;
   std::fprintf(f, "s_size= %8.0fkB time= %0.3f br= %7.1fkbits/s avg_br= %7.1fkbits/s ",
                counters_.videoBytes / 1024.0, t, frameRate, counters_.videoBytes * 8 / t / 1000.0);
-  std::fprintf(f, "type= %c\n", ff::av_get_picture_type_char(static_cast<AVPictureType>(ost.lastPictureType)));
+  std::fprintf(f, "type= %c\n",
+               ff::av_get_picture_type_char(static_cast<AVPictureType>(ost.lastPictureType)));
 }

@@ -21,19 +21,27 @@ namespace {
 
 int MediaTypeFlag(AVMediaType type) {
   switch (type) {
-    case AVMEDIA_TYPE_VIDEO: return AV_OPT_FLAG_VIDEO_PARAM;
-    case AVMEDIA_TYPE_AUDIO: return AV_OPT_FLAG_AUDIO_PARAM;
-    case AVMEDIA_TYPE_SUBTITLE: return AV_OPT_FLAG_SUBTITLE_PARAM;
-    default: return 0;
+    case AVMEDIA_TYPE_VIDEO:
+      return AV_OPT_FLAG_VIDEO_PARAM;
+    case AVMEDIA_TYPE_AUDIO:
+      return AV_OPT_FLAG_AUDIO_PARAM;
+    case AVMEDIA_TYPE_SUBTITLE:
+      return AV_OPT_FLAG_SUBTITLE_PARAM;
+    default:
+      return 0;
   }
 }
 
 TOptionContext OptionContextOf(AVMediaType type) {
   switch (type) {
-    case AVMEDIA_TYPE_VIDEO: return ocVideo;
-    case AVMEDIA_TYPE_AUDIO: return ocAudio;
-    case AVMEDIA_TYPE_SUBTITLE: return ocSubtitle;
-    default: return ocData;
+    case AVMEDIA_TYPE_VIDEO:
+      return ocVideo;
+    case AVMEDIA_TYPE_AUDIO:
+      return ocAudio;
+    case AVMEDIA_TYPE_SUBTITLE:
+      return ocSubtitle;
+    default:
+      return ocData;
   }
 }
 
@@ -146,8 +154,8 @@ void TCustomFFmpeg::MapStreams() {
         const AVMediaType type = inputStreams_[source]->st->codecpar->codec_type;
         if (type != ost.type) {
           DumpFormat(outputFiles_[f]->context.get(), f, true);
-          throw FFmpegException(FormatText("Codec type mismatch for mapping #%d.%d (%s) -> #%d.%d (%s)", map.file,
-                                           map.stream, MediaTypeName(type).c_str(), f, ost.index,
+          throw FFmpegException(FormatText("Codec type mismatch for mapping #%d.%d (%s) -> #%d.%d (%s)",
+                                           map.file, map.stream, MediaTypeName(type).c_str(), f, ost.index,
                                            MediaTypeName(ost.type).c_str()));
         }
       } else {
@@ -158,12 +166,13 @@ void TCustomFFmpeg::MapStreams() {
         for (int i = 0; i < static_cast<int>(inputStreams_.size()); ++i) {
           const TInputStream& ist = *inputStreams_[i];
           const AVFormatContext* ic = inputFiles_[ist.fileIndex]->context.get();
-          if (ist.st->codecpar->codec_type != ost.type || ist.st->discard == AVDISCARD_ALL || !ist.discard) continue;
+          if (ist.st->codecpar->codec_type != ost.type || ist.st->discard == AVDISCARD_ALL || !ist.discard)
+            continue;
           if (s.programId && !InProgram(ic, s.programId, ist.streamIndex)) continue;
-          const bool demuxerBest =
-              ff::av_find_best_stream(const_cast<AVFormatContext*>(ic), ost.type, -1, -1, nullptr, 0) ==
-              ist.streamIndex;
-          const int64_t score = (demuxerBest ? (int64_t{1} << 62) : 0) + std::max<int64_t>(0, ist.st->nb_frames);
+          const bool demuxerBest = ff::av_find_best_stream(const_cast<AVFormatContext*>(ic), ost.type, -1, -1,
+                                                           nullptr, 0) == ist.streamIndex;
+          const int64_t score =
+              (demuxerBest ? (int64_t{1} << 62) : 0) + std::max<int64_t>(0, ist.st->nb_frames);
           if (score > bestScore) {
             bestScore = score;
             source = i;
@@ -176,8 +185,8 @@ void TCustomFFmpeg::MapStreams() {
               source = i;
         if (source < 0) {
           DumpFormat(outputFiles_[f]->context.get(), f, true);
-          throw FFmpegException(FormatText("Could not find input stream matching output stream #%d.%d (%s)", f,
-                                           ost.index, MediaTypeName(ost.type).c_str()));
+          throw FFmpegException(FormatText("Could not find input stream matching output stream #%d.%d (%s)",
+                                           f, ost.index, MediaTypeName(ost.type).c_str()));
         }
         sync = source;
       }
@@ -199,7 +208,8 @@ void TCustomFFmpeg::SetupStreamCopy(TOutputStream& ost, TInputStream& ist) {
     case AVMEDIA_TYPE_VIDEO:
       if (CustomHookActive())
         throw FFmpegException("-vcodec copy and CustomHook are incompatible (frames are not decoded)");
-      if (VideoHooks()) throw FFmpegException("-vcodec copy and -vhook are incompatible (frames are not decoded)");
+      if (VideoHooks())
+        throw FFmpegException("-vcodec copy and -vhook are incompatible (frames are not decoded)");
       if (PreviewFlags())
         throw FFmpegException("-vcodec copy and PostHooks are incompatible (frames are not decoded)");
       break;
@@ -207,8 +217,10 @@ void TCustomFFmpeg::SetupStreamCopy(TOutputStream& ost, TInputStream& ist) {
       if (s.audioVolume != 256)
         throw FFmpegException("-acodec copy and -vol are incompatible (frames are not decoded)");
       break;
-    case AVMEDIA_TYPE_SUBTITLE: break;
-    default: throw FFmpegException("invalid codec_type of output stream");
+    case AVMEDIA_TYPE_SUBTITLE:
+      break;
+    default:
+      throw FFmpegException("invalid codec_type of output stream");
   }
 
   const uint32_t forcedTag = ost.encoder->codec_tag;
@@ -227,7 +239,8 @@ void TCustomFFmpeg::SetupStreamCopy(TOutputStream& ost, TInputStream& ist) {
   ost.st->r_frame_rate = ist.st->r_frame_rate;
   if (ost.type == AVMEDIA_TYPE_VIDEO) {
     // An aspect ratio asked for wins over the input's.
-    const AVRational inputSar = ist.st->sample_aspect_ratio.num ? ist.st->sample_aspect_ratio : in->sample_aspect_ratio;
+    const AVRational inputSar =
+        ist.st->sample_aspect_ratio.num ? ist.st->sample_aspect_ratio : in->sample_aspect_ratio;
     ost.st->sample_aspect_ratio = s.frameAspectRatio > 0 && sar.num > 0 ? sar : inputSar;
     out->sample_aspect_ratio = ost.st->sample_aspect_ratio;
   }
@@ -247,8 +260,10 @@ void TCustomFFmpeg::SetupEncoding(TOutputStream& ost, TInputStream& ist) {
       ost.video = std::make_unique<TVideoOut>(host, ost);
       ost.video->Prepare(ist);
       break;
-    case AVMEDIA_TYPE_SUBTITLE: break;
-    default: throw FFmpegException("invalid codec_type of output stream");
+    case AVMEDIA_TYPE_SUBTITLE:
+      break;
+    default:
+      throw FFmpegException("invalid codec_type of output stream");
   }
   ost.encodingNeeded = true;
   ist.decodingNeeded = true;
@@ -258,8 +273,8 @@ void TCustomFFmpeg::SetupTwoPass(TOutputStream& ost, int globalIndex) {
   AVCodecContext* enc = ost.encoder.get();
   if (!(enc->flags & (AV_CODEC_FLAG_PASS1 | AV_CODEC_FLAG_PASS2))) return;
   const std::string& prefix = State().passLogFileName;
-  const std::string name = (prefix.empty() ? std::string("ffmpeg2pass") : prefix) + "-" +
-                           std::to_string(globalIndex) + ".log";
+  const std::string name =
+      (prefix.empty() ? std::string("ffmpeg2pass") : prefix) + "-" + std::to_string(globalIndex) + ".log";
   // A shortened name would be another file.
   if (name.size() > 1023) throw FFmpegException("Two-pass log file name too long: " + name);
   ost.passLogName = name;
@@ -322,14 +337,16 @@ void TCustomFFmpeg::OpenEncoders() {
     if (rc < 0) {
       PrintStreamMapping();
       Log(llError, ErrorText(codec->name, rc));
-      throw FFmpegException(FormatText(
-          "Error while opening encoder for output stream %s - maybe incorrect parameters such as bit_rate, rate, "
-          "width or height. Please check error log message to find out more detail information.",
-          StreamLabel(ost).c_str()));
+      throw FFmpegException(
+          FormatText("Error while opening encoder for output stream %s - maybe incorrect parameters such as "
+                     "bit_rate, rate, "
+                     "width or height. Please check error log message to find out more detail information.",
+                     StreamLabel(ost).c_str()));
     }
     ost.encoderOpen = true;
     counters_.globalHeaderBytes += enc->extradata_size;
-    if (ff::avcodec_parameters_from_context(ost.st->codecpar, enc) < 0) throw FFmpegException("av_mallocz fail");
+    if (ff::avcodec_parameters_from_context(ost.st->codecpar, enc) < 0)
+      throw FFmpegException("av_mallocz fail");
     ost.st->time_base = enc->time_base;
     if (ost.type == AVMEDIA_TYPE_VIDEO) ost.st->avg_frame_rate = enc->framerate;
   }
@@ -340,7 +357,8 @@ void TCustomFFmpeg::OpenDecoders() {
     TInputStream& ist = *p;
     if (!ist.decodingNeeded || ist.decoderOpen) continue;
     const AVMediaType type = ist.st->codecpar->codec_type;
-    const std::string label = FormatText("#%d.%d (%s)", ist.fileIndex, ist.streamIndex, MediaTypeName(type).c_str());
+    const std::string label =
+        FormatText("#%d.%d (%s)", ist.fileIndex, ist.streamIndex, MediaTypeName(type).c_str());
     if (!ist.decoderCodec) {
       PrintStreamMapping();
       throw FFmpegException(FormatText("Decoder (codec id %d) not found for input stream %s",
@@ -375,7 +393,8 @@ void TCustomFFmpeg::InitBitstreamFilters(TOutputStream& ost) {
   }
   // The muxer gets what the last filter gives.
   const AVBSFContext* last = ost.bitstreamFilters.back().get();
-  if (ff::avcodec_parameters_copy(ost.st->codecpar, last->par_out) < 0) throw FFmpegException("av_mallocz fail");
+  if (ff::avcodec_parameters_copy(ost.st->codecpar, last->par_out) < 0)
+    throw FFmpegException("av_mallocz fail");
   ost.st->time_base = last->time_base_out;
 }
 
@@ -441,7 +460,8 @@ void TCustomFFmpeg::WriteHeaders() {
     if (rc < 0) {
       PrintStreamMapping();
       Log(llError, ErrorText(of.fileName, rc));
-      throw FFmpegException(FormatText("Could not write header for output file #%d (incorrect codec parameters ?)", i));
+      throw FFmpegException(
+          FormatText("Could not write header for output file #%d (incorrect codec parameters ?)", i));
     }
     of.headerWritten = true;
     allRtp &= std::string(oc->oformat->name) == "rtp";
@@ -460,21 +480,21 @@ void TCustomFFmpeg::WriteHeaders() {
 
 void TCustomFFmpeg::DumpFormat(AVFormatContext* context, int index, bool output) const {
   // The description is long: make it only when someone will read it.
-  if (State().verbose >= 0 && LibraryLogLevel() >= AV_LOG_INFO) ff::av_dump_format(context, index, context->url, output);
+  if (State().verbose >= 0 && LibraryLogLevel() >= AV_LOG_INFO)
+    ff::av_dump_format(context, index, context->url, output);
 }
 
 void TCustomFFmpeg::PrintStreamMapping() {
   const TOptionState& s = State();
-  for (int i = 0; i < OutputFileCount(); ++i)
-    DumpFormat(outputFiles_[i]->context.get(), i, true);
+  for (int i = 0; i < OutputFileCount(); ++i) DumpFormat(outputFiles_[i]->context.get(), i, true);
   if (s.verbose < 0) return;
   Log(llVerbose, "Stream mapping:");
   for (auto& p : outputStreams_) {
     const TOutputStream& ost = *p;
     if (ost.sourceIndex < 0) continue;
     const TInputStream& ist = *inputStreams_[ost.sourceIndex];
-    std::string line = FormatText("  Stream #%d.%d -> #%d.%d (%s)", ist.fileIndex, ist.streamIndex, ost.fileIndex,
-                                  ost.index, MediaTypeName(ost.type).c_str());
+    std::string line = FormatText("  Stream #%d.%d -> #%d.%d (%s)", ist.fileIndex, ist.streamIndex,
+                                  ost.fileIndex, ost.index, MediaTypeName(ost.type).c_str());
     if (ost.syncIndex != ost.sourceIndex && ost.syncIndex >= 0) {
       const TInputStream& sync = *inputStreams_[ost.syncIndex];
       line += FormatText(" [sync #%d.%d (%s)]", sync.fileIndex, sync.streamIndex,

@@ -45,7 +45,8 @@ void TCustomFFmpeg::Transcode() {
   encodedPacket_.reset(ff::av_packet_alloc());
   copyPacket_.reset(ff::av_packet_alloc());
   decodedFrame_.reset(ff::av_frame_alloc());
-  if (!readPacket_ || !encodedPacket_ || !copyPacket_ || !decodedFrame_) throw FFmpegException("Out of memory");
+  if (!readPacket_ || !encodedPacket_ || !copyPacket_ || !decodedFrame_)
+    throw FFmpegException("Out of memory");
 
   PrepareRun();
   runStart_ = lastReport_ = ff::av_gettime_relative();
@@ -126,7 +127,8 @@ void TCustomFFmpeg::Transcode() {
       if (std::llabs(delta) > static_cast<int64_t>(s.dtsDeltaThreshold * AV_TIME_BASE) || dts + 1 < ist.dts) {
         file.tsOffset -= delta;
         if (s.verbose >= 3)
-          Log(llVerbose, FormatText("timestamp discontinuity %" PRId64 ", new offset= %" PRId64, delta, file.tsOffset));
+          Log(llVerbose,
+              FormatText("timestamp discontinuity %" PRId64 ", new offset= %" PRId64, delta, file.tsOffset));
         const int64_t shift = av_rescale_q(delta, kMicroseconds, st->time_base);
         pkt->dts -= shift;
         if (pkt->pts != AV_NOPTS_VALUE) pkt->pts -= shift;
@@ -221,7 +223,8 @@ int TCustomFFmpeg::ProcessPacket(TInputStream& ist, const AVPacket* packet) {
   if (packet->dts != AV_NOPTS_VALUE) ist.dts = ist.nextDts = ToMicroseconds(packet->dts, ist.st->time_base);
 
   // Outputs that copy this stream take the packet as it is.
-  const int64_t packetTime = packet->pts != AV_NOPTS_VALUE ? ToMicroseconds(packet->pts, ist.st->time_base) : ist.dts;
+  const int64_t packetTime =
+      packet->pts != AV_NOPTS_VALUE ? ToMicroseconds(packet->pts, ist.st->time_base) : ist.dts;
   const bool beforeStart = BeforeStart(ist, packetTime);
   for (auto& p : outputStreams_)
     if (p->sourceIndex == index && p->streamCopy && !beforeStart) CopyPacket(*p, ist, *packet);
@@ -298,8 +301,9 @@ void TCustomFFmpeg::HandleDecodedFrame(TInputStream& ist, AVFrame& frame) {
   if (type == AVMEDIA_TYPE_AUDIO) {
     if (frame.sample_rate > 0) duration = av_rescale(frame.nb_samples, AV_TIME_BASE, frame.sample_rate);
   } else {
-    duration = frame.pkt_duration > 0 ? ToMicroseconds(frame.pkt_duration, ist.st->time_base)
-                                      : DefaultPacketDuration(inputFiles_[ist.fileIndex]->context.get(), ist.st);
+    duration = frame.pkt_duration > 0
+                   ? ToMicroseconds(frame.pkt_duration, ist.st->time_base)
+                   : DefaultPacketDuration(inputFiles_[ist.fileIndex]->context.get(), ist.st);
   }
   ist.nextPts = ist.pts + duration;
 
@@ -345,7 +349,8 @@ void TCustomFFmpeg::CopyPacket(TOutputStream& ost, TInputStream& ist, const AVPa
   const AVRational in = ist.st->time_base, tb = ost.packetTimeBase;
   const int64_t start = av_rescale_q(s.startTime, kMicroseconds, tb);
   out->pts = packet.pts != AV_NOPTS_VALUE ? av_rescale_q(packet.pts, in, tb) - start : AV_NOPTS_VALUE;
-  out->dts = (packet.dts != AV_NOPTS_VALUE ? av_rescale_q(packet.dts, in, tb) : av_rescale_q(ist.dts, kMicroseconds, tb)) -
+  out->dts = (packet.dts != AV_NOPTS_VALUE ? av_rescale_q(packet.dts, in, tb)
+                                           : av_rescale_q(ist.dts, kMicroseconds, tb)) -
              start;
   out->duration = av_rescale_q(packet.duration, in, tb);
   out->stream_index = ost.st->index;
@@ -387,8 +392,8 @@ void TCustomFFmpeg::EncodeSubtitle(TOutputStream& ost, const AVSubtitle& subtitl
   const AVRational ms{1, 1000}, tb = ost.packetTimeBase;
   for (int pass = 0; pass < (dvb ? 2 : 1); ++pass) {
     if (pass == 1) sub.num_rects = 0;  // the second DVB packet clears the screen
-    const int size = ff::avcodec_encode_subtitle(enc, subtitleBuffer_.data(), static_cast<int>(subtitleBuffer_.size()),
-                                                 &sub);
+    const int size = ff::avcodec_encode_subtitle(enc, subtitleBuffer_.data(),
+                                                 static_cast<int>(subtitleBuffer_.size()), &sub);
     if (size < 0) throw FFmpegException("Subtitle encoding failed", size);
     AVPacket* pkt = encodedPacket_.get();
     const int rc = ff::av_new_packet(pkt, size);

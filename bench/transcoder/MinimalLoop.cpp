@@ -65,7 +65,8 @@ class TMinimal {
     for (TLane& lane : lanes_) {
       if (!lane.decoder) continue;
       Decode(lane, nullptr);
-      if (lane.fifo && ff::av_audio_fifo_size(lane.fifo.get()) > 0) EncodeSamples(lane, ff::av_audio_fifo_size(lane.fifo.get()));
+      if (lane.fifo && ff::av_audio_fifo_size(lane.fifo.get()) > 0)
+        EncodeSamples(lane, ff::av_audio_fifo_size(lane.fifo.get()));
       Encode(lane, nullptr);
     }
     Check(ff::av_write_trailer(out_.get()), "trailer");
@@ -127,7 +128,8 @@ class TMinimal {
       lane.work->width = enc->width;
       lane.work->height = enc->height;
     } else {
-      lane.fifo.reset(ff::av_audio_fifo_alloc(enc->sample_fmt, enc->ch_layout.nb_channels, 2 * enc->frame_size));
+      lane.fifo.reset(
+          ff::av_audio_fifo_alloc(enc->sample_fmt, enc->ch_layout.nb_channels, 2 * enc->frame_size));
       lane.work->format = enc->sample_fmt;
       lane.work->sample_rate = enc->sample_rate;
       lane.work->nb_samples = enc->frame_size;
@@ -149,9 +151,9 @@ class TMinimal {
 
   void Scale(TLane& lane, const AVFrame& picture) {
     AVCodecContext* enc = lane.encoder.get();
-    lane.scaler.reset(ff::sws_getCachedContext(lane.scaler.release(), picture.width, picture.height,
-                                               static_cast<AVPixelFormat>(picture.format), enc->width, enc->height,
-                                               enc->pix_fmt, SWS_BICUBIC, nullptr, nullptr, nullptr));
+    lane.scaler.reset(ff::sws_getCachedContext(
+        lane.scaler.release(), picture.width, picture.height, static_cast<AVPixelFormat>(picture.format),
+        enc->width, enc->height, enc->pix_fmt, SWS_BICUBIC, nullptr, nullptr, nullptr));
     Check(ff::av_frame_make_writable(lane.work.get()), "writable");
     ff::sws_scale(lane.scaler.get(), picture.data, picture.linesize, 0, picture.height, lane.work->data,
                   lane.work->linesize);
@@ -166,8 +168,8 @@ class TMinimal {
       AVChannelLayout in{};
       ff::av_channel_layout_copy(&in, &samples.ch_layout);
       const int rc = ff::swr_alloc_set_opts2(&swr, &enc->ch_layout, enc->sample_fmt, enc->sample_rate, &in,
-                                             static_cast<AVSampleFormat>(samples.format), samples.sample_rate, 0,
-                                             nullptr);
+                                             static_cast<AVSampleFormat>(samples.format), samples.sample_rate,
+                                             0, nullptr);
       ff::av_channel_layout_uninit(&in);
       Check(rc, "resampler");
       lane.resampler.reset(swr);
@@ -177,14 +179,16 @@ class TMinimal {
     if (room > lane.bufferSamples) {
       lane.planes.assign(enc->ch_layout.nb_channels, nullptr);
       lane.buffer.reset();
-      Check(ff::av_samples_alloc(lane.planes.data(), nullptr, enc->ch_layout.nb_channels, room, enc->sample_fmt, 0),
+      Check(ff::av_samples_alloc(lane.planes.data(), nullptr, enc->ch_layout.nb_channels, room,
+                                 enc->sample_fmt, 0),
             "samples");
       lane.buffer.reset(lane.planes[0]);
       lane.bufferSamples = room;
     }
-    const int n = Check(ff::swr_convert(lane.resampler.get(), lane.planes.data(), lane.bufferSamples,
-                                        const_cast<const uint8_t**>(samples.extended_data), samples.nb_samples),
-                        "resample");
+    const int n =
+        Check(ff::swr_convert(lane.resampler.get(), lane.planes.data(), lane.bufferSamples,
+                              const_cast<const uint8_t**>(samples.extended_data), samples.nb_samples),
+              "resample");
     ff::av_audio_fifo_write(lane.fifo.get(), reinterpret_cast<void**>(lane.planes.data()), n);
     while (ff::av_audio_fifo_size(lane.fifo.get()) >= enc->frame_size) EncodeSamples(lane, enc->frame_size);
   }

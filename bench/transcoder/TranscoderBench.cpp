@@ -120,10 +120,12 @@ class TRatioReporter : public benchmark::ConsoleReporter {
       const auto engine = medians_.find(std::string("BM_Transcoder/") + c.name);
       const auto minimal = medians_.find(std::string("BM_MinimalLoop/") + c.name);
       if (engine == medians_.end() || minimal == medians_.end() || minimal->second.real <= 0) continue;
-      std::printf("  %-16s transcoder %8.1f / %8.1f   minimal %8.1f / %8.1f   ratio %.3f (wall) %.3f (CPU)  target %.2f\n",
-                  c.name, engine->second.real, engine->second.cpu, minimal->second.real, minimal->second.cpu,
-                  engine->second.real / minimal->second.real, engine->second.cpu / minimal->second.cpu,
-                  c.copy ? 1.2 : 1.10);
+      std::printf(
+          "  %-16s transcoder %8.1f / %8.1f   minimal %8.1f / %8.1f   ratio %.3f (wall) %.3f (CPU)  target "
+          "%.2f\n",
+          c.name, engine->second.real, engine->second.cpu, minimal->second.real, minimal->second.cpu,
+          engine->second.real / minimal->second.real, engine->second.cpu / minimal->second.cpu,
+          c.copy ? 1.2 : 1.10);
     }
   }
 

@@ -12,7 +12,9 @@ struct TConversionCase {
   TExpected expected;
 };
 
-void PrintTo(const TConversionCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TConversionCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 TOutputOptions Options(std::string video, std::string audio, std::string size = "", std::string ext = "") {
   TOutputOptions o;
@@ -37,27 +39,50 @@ TEST_P(ConversionTest, ConvertsAndDecodesCompletely) {
 
 constexpr const char* kMov = "mov,mp4,m4a,3gp,3g2,mj2";
 
-INSTANTIATE_TEST_SUITE_P(
-    Transcoder, ConversionTest,
-    testing::Values(
-        TConversionCase{"MovToMp4H264Aac", Fixture::MovMpeg4Pcm, "h264.mp4", Options("libx264", "aac", "160x120"),
-                        {kMov, "h264", 160, 120, "aac", 3.0}},
-        TConversionCase{"Mp4ToAviDefaults", Fixture::Mp4H264Aac, "defaults.avi", Options("", "", "176x144"),
-                        {"avi", "mpeg4", 176, 144, "mp3", 3.0}},
-        TConversionCase{"OddWidthScaled", Fixture::OddWidth, "odd.mp4", Options("mpeg4", "aac", "320x240"),
-                        {kMov, "mpeg4", 320, 240, "aac", 3.0}},
-        TConversionCase{"WavToMp3", Fixture::WavAudio, "tone.mp3", Options("", "libmp3lame"),
-                        {"mp3", "", 0, 0, "mp3", 3.0}},
-        TConversionCase{"SurroundToStereoMp3", Fixture::Surround51, "stereo.mp3", Options("", "libmp3lame"),
-                        {"mp3", "", 0, 0, "mp3", 3.0}},
-        TConversionCase{"Mp2FramesPadded", Fixture::WavAudio, "tone.mp2", Options("", "mp2"),
-                        {"mp3", "", 0, 0, "mp2", 3.0}},
-        TConversionCase{"StreamCopyToMkv", Fixture::Mp4H264Aac, "copy.mkv", Options("copy", "copy"),
-                        {"matroska,webm", "h264", 320, 240, "aac", 3.0}},
-        TConversionCase{"StreamCopyAnnexBToTs", Fixture::Mp4H264Aac, "copy.ts",
-                        Options("copy", "copy", "", "vbsf=h264_mp4toannexb"),
-                        {"mpegts", "h264", 320, 240, "aac", 3.0}}),
-    [](const testing::TestParamInfo<TConversionCase>& param) { return param.param.name; });
+INSTANTIATE_TEST_SUITE_P(Transcoder, ConversionTest,
+                         testing::Values(TConversionCase{"MovToMp4H264Aac",
+                                                         Fixture::MovMpeg4Pcm,
+                                                         "h264.mp4",
+                                                         Options("libx264", "aac", "160x120"),
+                                                         {kMov, "h264", 160, 120, "aac", 3.0}},
+                                         TConversionCase{"Mp4ToAviDefaults",
+                                                         Fixture::Mp4H264Aac,
+                                                         "defaults.avi",
+                                                         Options("", "", "176x144"),
+                                                         {"avi", "mpeg4", 176, 144, "mp3", 3.0}},
+                                         TConversionCase{"OddWidthScaled",
+                                                         Fixture::OddWidth,
+                                                         "odd.mp4",
+                                                         Options("mpeg4", "aac", "320x240"),
+                                                         {kMov, "mpeg4", 320, 240, "aac", 3.0}},
+                                         TConversionCase{"WavToMp3",
+                                                         Fixture::WavAudio,
+                                                         "tone.mp3",
+                                                         Options("", "libmp3lame"),
+                                                         {"mp3", "", 0, 0, "mp3", 3.0}},
+                                         TConversionCase{"SurroundToStereoMp3",
+                                                         Fixture::Surround51,
+                                                         "stereo.mp3",
+                                                         Options("", "libmp3lame"),
+                                                         {"mp3", "", 0, 0, "mp3", 3.0}},
+                                         TConversionCase{"Mp2FramesPadded",
+                                                         Fixture::WavAudio,
+                                                         "tone.mp2",
+                                                         Options("", "mp2"),
+                                                         {"mp3", "", 0, 0, "mp2", 3.0}},
+                                         TConversionCase{"StreamCopyToMkv",
+                                                         Fixture::Mp4H264Aac,
+                                                         "copy.mkv",
+                                                         Options("copy", "copy"),
+                                                         {"matroska,webm", "h264", 320, 240, "aac", 3.0}},
+                                         TConversionCase{"StreamCopyAnnexBToTs",
+                                                         Fixture::Mp4H264Aac,
+                                                         "copy.ts",
+                                                         Options("copy", "copy", "", "vbsf=h264_mp4toannexb"),
+                                                         {"mpegts", "h264", 320, 240, "aac", 3.0}}),
+                         [](const testing::TestParamInfo<TConversionCase>& param) {
+                           return param.param.name;
+                         });
 
 TEST_F(TranscoderTest, AudioOnlyInputIntoMp4MakesOnlyAnAudioStream) {
   const TRunResult run = Convert(FixturePath(Fixture::WavAudio), Out("tone.mp4"));
@@ -83,7 +108,9 @@ struct TSubtitleCase {
   int packets;
   double firstTime;
 };
-void PrintTo(const TSubtitleCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TSubtitleCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class SubtitleTest : public TranscoderTest, public testing::WithParamInterface<TSubtitleCase> {};
 
@@ -105,7 +132,8 @@ TEST_P(SubtitleTest, SubtitlesKeepTheirTimes) {
 INSTANTIATE_TEST_SUITE_P(Transcoder, SubtitleTest,
                          testing::Values(TSubtitleCase{"TextIntoMatroska", "lines.mkv", "", "ass", 3, 0.5},
                                          // MP4 fills the gaps between lines with empty samples.
-                                         TSubtitleCase{"TextIntoMp4", "lines.mp4", "mov_text", "mov_text", 6, 0.0},
+                                         TSubtitleCase{"TextIntoMp4", "lines.mp4", "mov_text", "mov_text", 6,
+                                                       0.0},
                                          TSubtitleCase{"Copied", "copied.mkv", "copy", "subrip", 3, 0.5}),
                          [](const testing::TestParamInfo<TSubtitleCase>& param) { return param.param.name; });
 

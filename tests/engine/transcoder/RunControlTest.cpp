@@ -113,7 +113,8 @@ class TWavServer {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
     if (server_ < 0 || ::bind(server_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(server_, 1) != 0 || ::getsockname(server_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        ::listen(server_, 1) != 0 ||
+        ::getsockname(server_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
       throw std::runtime_error("no local server");
     url_ = "tcp://127.0.0.1:" + std::to_string(ntohs(address.sin_port));
     std::vector<char> wav(44 + 44100 * 4);
@@ -191,7 +192,9 @@ struct TCorruptCase {
   const char* name;
   bool exitOnError;
 };
-void PrintTo(const TCorruptCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TCorruptCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class CorruptInputTest : public TranscoderTest, public testing::WithParamInterface<TCorruptCase> {};
 

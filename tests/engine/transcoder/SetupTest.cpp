@@ -28,7 +28,9 @@ struct TOutputErrorCase {
   TOutputOptions options;
   std::string message;  // "%s" stands for the output's path
 };
-void PrintTo(const TOutputErrorCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TOutputErrorCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 TOutputOptions WithFormat(const char* format) {
   TOutputOptions o;
@@ -53,7 +55,8 @@ class OutputErrorTest : public TranscoderTest, public testing::WithParamInterfac
 TEST_P(OutputErrorTest, FailsWithItsMessageAndLeavesNoFile) {
   const TOutputErrorCase& c = GetParam();
   TFFmpeg task;
-  ASSERT_TRUE(task.OpenInputFile(FixturePath(Fixture::MovMpeg4Pcm).string(), nullptr)) << task.LastErrorMessage();
+  ASSERT_TRUE(task.OpenInputFile(FixturePath(Fixture::MovMpeg4Pcm).string(), nullptr))
+      << task.LastErrorMessage();
   const std::string path = Out(c.file).string();
   std::string expected = c.message;
   if (const size_t at = expected.find("%s"); at != std::string::npos) expected.replace(at, 2, path);
@@ -65,14 +68,16 @@ TEST_P(OutputErrorTest, FailsWithItsMessageAndLeavesNoFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Transcoder, OutputErrorTest,
-    testing::Values(
-        TOutputErrorCase{"UnknownExtension", "out.qqq", {}, "Unable to find a suitable output format for '%s'"},
-        TOutputErrorCase{"StreamingServerFormat", "out.ffm", WithFormat("ffm"),
-                         "Requested output format 'ffm' is not a suitable output format"},
-        TOutputErrorCase{"UnknownEncoder", "out.mp4", WithCodecs("nosuchcodec", ""),
-                         "new_video_stream fail: Unknown encoder 'nosuchcodec'"},
-        TOutputErrorCase{"EncoderOfAnotherType", "out.mp4", WithCodecs("", "mpeg4"),
-                         "new_audio_stream fail: Invalid encoder type 'mpeg4'"}),
+    testing::Values(TOutputErrorCase{"UnknownExtension",
+                                     "out.qqq",
+                                     {},
+                                     "Unable to find a suitable output format for '%s'"},
+                    TOutputErrorCase{"StreamingServerFormat", "out.ffm", WithFormat("ffm"),
+                                     "Requested output format 'ffm' is not a suitable output format"},
+                    TOutputErrorCase{"UnknownEncoder", "out.mp4", WithCodecs("nosuchcodec", ""),
+                                     "new_video_stream fail: Unknown encoder 'nosuchcodec'"},
+                    TOutputErrorCase{"EncoderOfAnotherType", "out.mp4", WithCodecs("", "mpeg4"),
+                                     "new_audio_stream fail: Invalid encoder type 'mpeg4'"}),
     [](const testing::TestParamInfo<TOutputErrorCase>& param) { return param.param.name; });
 
 TEST_F(TranscoderTest, OutputFileTakesAtMostTwentyStreams) {
@@ -124,9 +129,10 @@ TEST_F(TranscoderTest, EncoderThatRefusesItsSettingsFailsTheRunAndLeavesNoFile) 
   const TRunResult run = Convert(FixturePath(Fixture::MovMpeg4Pcm), Out("bad.avi"), &o);
   EXPECT_TRUE(run.failed);
   EXPECT_FALSE(run.finished);
-  EXPECT_EQ(run.error,
-            "Error while opening encoder for output stream #0.0 (Video) - maybe incorrect parameters such as "
-            "bit_rate, rate, width or height. Please check error log message to find out more detail information.");
+  EXPECT_EQ(
+      run.error,
+      "Error while opening encoder for output stream #0.0 (Video) - maybe incorrect parameters such as "
+      "bit_rate, rate, width or height. Please check error log message to find out more detail information.");
   EXPECT_FALSE(std::filesystem::exists(Out("bad.avi")));
 }
 
@@ -180,8 +186,8 @@ TEST_F(TranscoderTest, SecondPassWithoutItsLogFailsAndLeavesNoFile) {
   TOutputOptions o = WithCodecs("mpeg4", "", "an=1\npass=2\npasslogfile=" + Out("stats").string());
   const TRunResult run = Convert(FixturePath(Fixture::MovMpeg4Pcm), Out("pass2.avi"), &o);
   EXPECT_TRUE(run.failed);
-  EXPECT_EQ(run.error,
-            "Cannot read file: Error reading log file \"" + Out("stats").string() + "-0.log\" for pass-2 encoding");
+  EXPECT_EQ(run.error, "Cannot read file: Error reading log file \"" + Out("stats").string() +
+                           "-0.log\" for pass-2 encoding");
   EXPECT_FALSE(std::filesystem::exists(Out("pass2.avi")));
 }
 

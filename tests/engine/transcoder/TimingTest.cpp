@@ -25,7 +25,8 @@ TEST_F(TranscoderTest, TimestampJumpInTransportStreamLeavesNoGap) {
   const MediaFacts facts = ExpectMedia(Out("jump.mp4"), {kMov, "mpeg4", 320, 240, "aac", 2.0});
   const StreamFacts* v = facts.First(AVMEDIA_TYPE_VIDEO);
   ASSERT_NE(v, nullptr);
-  for (size_t i = 1; i < v->times.size(); ++i) EXPECT_LT(v->times[i] - v->times[i - 1], 0.05) << "at picture " << i;
+  for (size_t i = 1; i < v->times.size(); ++i)
+    EXPECT_LT(v->times[i] - v->times[i - 1], 0.05) << "at picture " << i;
   EXPECT_EQ(v->markers.front(), 0);
   EXPECT_EQ(v->markers.back(), 49);
 }
@@ -34,7 +35,9 @@ struct TTrimCase {
   const char* name;
   bool seekInput;  // the start time is the input's ("ss" before opening) or the output's
 };
-void PrintTo(const TTrimCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TTrimCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class TrimTest : public TranscoderTest, public testing::WithParamInterface<TTrimCase> {};
 
@@ -83,13 +86,16 @@ struct TKeyFrameCase {
   int copyInitialNonKeyframes;
   bool firstPacketKey;
 };
-void PrintTo(const TKeyFrameCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TKeyFrameCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class CopyKeyFrameTest : public TranscoderTest, public testing::WithParamInterface<TKeyFrameCase> {};
 
 TEST_P(CopyKeyFrameTest, LeadingNonKeyFramesAreDroppedUnlessAskedFor) {
   // From 0.2 s on, the next key frame is at 0.48 s (one in twelve pictures).
-  TOutputOptions o = Codecs("copy", "", "an=1\ncopyinkf=" + std::to_string(GetParam().copyInitialNonKeyframes));
+  TOutputOptions o =
+      Codecs("copy", "", "an=1\ncopyinkf=" + std::to_string(GetParam().copyInitialNonKeyframes));
   o.StartTime = 200000;
   const std::filesystem::path file = Out(std::string(GetParam().name) + ".mp4");
   const TRunResult run = Convert(TranscoderFilePath(TranscoderFile::Long), file, &o);

@@ -127,7 +127,8 @@ MediaFacts ExpectMedia(const std::filesystem::path& file, const TExpected& expec
     EXPECT_GT(v->frames, 0);
     if (expected.durationSec > 0 && v->frames > 0) {
       // Within one frame, by the pictures' times and by their number.
-      const double frame = v->times.size() > 1 ? (v->times.back() - v->times.front()) / (v->times.size() - 1) : 0.04;
+      const double frame =
+          v->times.size() > 1 ? (v->times.back() - v->times.front()) / (v->times.size() - 1) : 0.04;
       EXPECT_NEAR(v->endTime - v->firstTime, expected.durationSec, frame * 1.01);
       EXPECT_NEAR(v->frames * frame, expected.durationSec, frame * 1.01);
     }
@@ -147,7 +148,8 @@ MediaFacts ExpectMedia(const std::filesystem::path& file, const TExpected& expec
   const StreamFacts* a = facts.First(AVMEDIA_TYPE_AUDIO);
   if (v && a && v->frames > 0 && a->frames > 0) {
     // Sound and pictures start together, within one audio frame.
-    EXPECT_NEAR(a->firstTime, v->firstTime, static_cast<double>(a->samples) / a->frames / a->sampleRate * 1.01);
+    EXPECT_NEAR(a->firstTime, v->firstTime,
+                static_cast<double>(a->samples) / a->frames / a->sampleRate * 1.01);
   }
   return facts;
 }

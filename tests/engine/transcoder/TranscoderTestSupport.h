@@ -52,7 +52,8 @@ class TranscoderTest : public testing::Test {
                      std::function<void(TFFmpeg&, const TProgressInfo&)> onProgress = nullptr);
   // MakeTask + RunTask.
   TRunResult Convert(const std::filesystem::path& input, const std::filesystem::path& output,
-                     const TOutputOptions* outputOptions = nullptr, const TInputOptions* inputOptions = nullptr);
+                     const TOutputOptions* outputOptions = nullptr,
+                     const TInputOptions* inputOptions = nullptr);
 
   // The lines logged so far that contain `part`.
   std::vector<std::string> Logged(const std::string& part);
