@@ -36,12 +36,14 @@ template <class T, class Wide>
 void ScaleIntegers(uint8_t* data, size_t count, int volume) {
   constexpr Wide low = std::numeric_limits<T>::min(), high = std::numeric_limits<T>::max();
   T* s = reinterpret_cast<T*>(data);
-  for (size_t i = 0; i < count; ++i) s[i] = static_cast<T>(std::clamp<Wide>((Wide{s[i]} * volume + 128) >> 8, low, high));
+  for (size_t i = 0; i < count; ++i)
+    s[i] = static_cast<T>(std::clamp<Wide>((Wide{s[i]} * volume + 128) >> 8, low, high));
 }
 
 void ScaleUnsigned8(uint8_t* s, size_t count, int volume) {
   for (size_t i = 0; i < count; ++i)
-    s[i] = static_cast<uint8_t>(std::clamp<int64_t>(((int64_t{s[i]} - 128) * volume + 128) >> 8, -128, 127) + 128);
+    s[i] = static_cast<uint8_t>(std::clamp<int64_t>(((int64_t{s[i]} - 128) * volume + 128) >> 8, -128, 127) +
+                                128);
 }
 
 template <class T>
@@ -65,7 +67,8 @@ AVSampleFormat WorkingFormat(AVSampleFormat input, AVSampleFormat output) {
     const AVSampleFormat p = ff::av_get_packed_sample_fmt(f);
     return p == AV_SAMPLE_FMT_S32 || p == AV_SAMPLE_FMT_S64 || p == AV_SAMPLE_FMT_DBL;
   };
-  if (ff::av_get_bytes_per_sample(input) <= 2 && ff::av_get_bytes_per_sample(output) <= 2) return AV_SAMPLE_FMT_S16P;
+  if (ff::av_get_bytes_per_sample(input) <= 2 && ff::av_get_bytes_per_sample(output) <= 2)
+    return AV_SAMPLE_FMT_S16P;
   if (wide(input) || wide(output)) return AV_SAMPLE_FMT_DBLP;
   return AV_SAMPLE_FMT_FLTP;
 }
@@ -91,13 +94,26 @@ void ApplyVolume(AVFrame& frame, int volume) {
   for (int p = 0; p < PlaneCount(format, channels); ++p) {
     uint8_t* data = frame.extended_data[p];
     switch (ff::av_get_packed_sample_fmt(format)) {
-      case AV_SAMPLE_FMT_U8: ScaleUnsigned8(data, count, volume); break;
-      case AV_SAMPLE_FMT_S16: ScaleIntegers<int16_t, int64_t>(data, count, volume); break;
-      case AV_SAMPLE_FMT_S32: ScaleIntegers<int32_t, int64_t>(data, count, volume); break;
-      case AV_SAMPLE_FMT_S64: ScaleIntegers<int64_t, Int128>(data, count, volume); break;
-      case AV_SAMPLE_FMT_FLT: ScaleReal<float>(data, count, volume); break;
-      case AV_SAMPLE_FMT_DBL: ScaleReal<double>(data, count, volume); break;
-      default: break;
+      case AV_SAMPLE_FMT_U8:
+        ScaleUnsigned8(data, count, volume);
+        break;
+      case AV_SAMPLE_FMT_S16:
+        ScaleIntegers<int16_t, int64_t>(data, count, volume);
+        break;
+      case AV_SAMPLE_FMT_S32:
+        ScaleIntegers<int32_t, int64_t>(data, count, volume);
+        break;
+      case AV_SAMPLE_FMT_S64:
+        ScaleIntegers<int64_t, Int128>(data, count, volume);
+        break;
+      case AV_SAMPLE_FMT_FLT:
+        ScaleReal<float>(data, count, volume);
+        break;
+      case AV_SAMPLE_FMT_DBL:
+        ScaleReal<double>(data, count, volume);
+        break;
+      default:
+        break;
     }
   }
 }
@@ -147,8 +163,9 @@ void TAudioOut::MakeResampler(const AVFrame& samples) {
   AVCodecContext* enc = ost_.encoder.get();
   const auto inFormat = static_cast<AVSampleFormat>(samples.format);
   const int inChannels = samples.ch_layout.nb_channels;
-  const std::string failure = FormatText("Can not resample %d channels @ %d Hz to %d channels @ %d Hz", inChannels,
-                                         samples.sample_rate, enc->ch_layout.nb_channels, enc->sample_rate);
+  const std::string failure =
+      FormatText("Can not resample %d channels @ %d Hz to %d channels @ %d Hz", inChannels,
+                 samples.sample_rate, enc->ch_layout.nb_channels, enc->sample_rate);
   // A layout that only gives the channel count is taken as the usual layout
   // of that many channels, so that the resampler can mix it.
   AVChannelLayout layout{};
@@ -160,12 +177,13 @@ void TAudioOut::MakeResampler(const AVFrame& samples) {
   if (resampler_) DrainResampler();  // the input changed: keep what the old one holds
   resampler_.reset();
   const AVSampleFormat working = WorkingFormat(inFormat, enc->sample_fmt);
-  if (working == AV_SAMPLE_FMT_S16P && ff::av_get_packed_sample_fmt(inFormat) != AV_SAMPLE_FMT_S16 && s.verbose > 0)
+  if (working == AV_SAMPLE_FMT_S16P && ff::av_get_packed_sample_fmt(inFormat) != AV_SAMPLE_FMT_S16 &&
+      s.verbose > 0)
     host_.LogMessage(llVerbose, "Warning, using s16 intermediate sample format for resampling");
 
   SwrContext* swr = nullptr;
-  int rc = ff::swr_alloc_set_opts2(&swr, &enc->ch_layout, enc->sample_fmt, enc->sample_rate, &layout, inFormat,
-                                   samples.sample_rate, 0, nullptr);
+  int rc = ff::swr_alloc_set_opts2(&swr, &enc->ch_layout, enc->sample_fmt, enc->sample_rate, &layout,
+                                   inFormat, samples.sample_rate, 0, nullptr);
   resampler_.reset(swr);
   if (rc >= 0 && swr) {
     ff::av_opt_set_int(swr, "filter_size", 16, 0);
@@ -173,6 +191,9 @@ void TAudioOut::MakeResampler(const AVFrame& samples) {
     ff::av_opt_set_int(swr, "linear_interp", 0, 0);
     ff::av_opt_set_double(swr, "cutoff", 0.8, 0);
     ff::av_opt_set_sample_fmt(swr, "internal_sample_fmt", working, 0);
+    // Mixing channels down never raises the level above full scale, whatever
+    // the encoder's sample format: stereo to mono is (L + R) / 2.
+    ff::av_opt_set_double(swr, "rematrix_maxval", 1.0, 0);
     // Drift compensation needs the resampling stage even at equal rates.
     if (s.audioSyncMethod > 1) ff::av_opt_set_int(swr, "flags", SWR_FLAG_RESAMPLE, 0);
     rc = ff::swr_init(swr);
@@ -196,8 +217,8 @@ void TAudioOut::MakeConverter(AVSampleFormat input) {
   converterPair_ = -1;
   // Same layout on both sides: only the sample format changes.
   SwrContext* swr = nullptr;
-  int rc = ff::swr_alloc_set_opts2(&swr, &enc->ch_layout, enc->sample_fmt, enc->sample_rate, &enc->ch_layout, input,
-                                   enc->sample_rate, 0, nullptr);
+  int rc = ff::swr_alloc_set_opts2(&swr, &enc->ch_layout, enc->sample_fmt, enc->sample_rate, &enc->ch_layout,
+                                   input, enc->sample_rate, 0, nullptr);
   converter_.reset(swr);
   if (rc >= 0 && swr) rc = ff::swr_init(swr);
   if (rc < 0 || !swr) {
@@ -217,8 +238,8 @@ void TAudioOut::Process(TInputStream& ist, const AVFrame& samples) {
   const int inChannels = samples.ch_layout.nb_channels;
   const int inRate = samples.sample_rate;
   if (inChannels <= 0 || inRate <= 0 || ff::av_get_bytes_per_sample(inFormat) <= 0)
-    throw FFmpegException(FormatText("Can not resample %d channels @ %d Hz to %d channels @ %d Hz", inChannels, inRate,
-                                     enc->ch_layout.nb_channels, enc->sample_rate));
+    throw FFmpegException(FormatText("Can not resample %d channels @ %d Hz to %d channels @ %d Hz",
+                                     inChannels, inRate, enc->ch_layout.nb_channels, enc->sample_rate));
   if (!started_) Start();
 
   // The block as the decoder gave it.
@@ -256,13 +277,15 @@ bool TAudioOut::Synchronise(TInputStream& ist, TBlock& block, int inputRate) {
     return true;
   }
   // Positive: the block belongs later than it would land.
-  const double delta = std::clamp(inputTime * outputRate - static_cast<double>(ost_.syncOpts + Pending()), -1e15, 1e15);
+  const double delta =
+      std::clamp(inputTime * outputRate - static_cast<double>(ost_.syncOpts + Pending()), -1e15, 1e15);
   if (std::fabs(delta) <= kDriftTolerance) return true;
   const auto inputDelta = static_cast<int64_t>(delta * inputRate / outputRate);
   if (ist.isStart || std::fabs(delta) > s.audioDriftThreshold * outputRate) {
     if (inputDelta < 0) {
       Skip(block, static_cast<int>(std::min<int64_t>(-inputDelta, block.samples)));
-      if (s.verbose > 2) host_.LogMessage(llVerbose, FormatText("discarding %d audio samples", MessageInt(-delta)));
+      if (s.verbose > 2)
+        host_.LogMessage(llVerbose, FormatText("discarding %d audio samples", MessageInt(-delta)));
       if (block.samples == 0) return false;  // still at the start: the next block drops too
       ist.isStart = false;
     } else {
@@ -273,10 +296,11 @@ bool TAudioOut::Synchronise(TInputStream& ist, TBlock& block, int inputRate) {
     }
   } else if (s.audioSyncMethod > 1 && resampler_) {
     const int method = s.audioSyncMethod;
-    const int compensation = static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(delta), -method, method));
+    const int compensation =
+        static_cast<int>(std::clamp<int64_t>(static_cast<int64_t>(delta), -method, method));
     if (s.verbose > 2)
-      host_.LogMessage(llVerbose, FormatText("compensating audio timestamp drift:%f compensation:%d in:%d", delta,
-                                             compensation, outputRate));
+      host_.LogMessage(llVerbose, FormatText("compensating audio timestamp drift:%f compensation:%d in:%d",
+                                             delta, compensation, outputRate));
     const int rc = ff::swr_set_compensation(resampler_.get(), compensation, outputRate);
     if (rc < 0) host_.LogMessage(llError, ErrorText("swr_set_compensation()", rc));
   }
@@ -289,9 +313,10 @@ void TAudioOut::InsertSilence(TBlock& block, int64_t count, int inputRate) {
   Grow(workBuffer_, total, block.format, block.channels);
   // The sizes the rest of the way needs for the longer block.
   SampleRoom(total, inputRate);
-  ff::av_samples_set_silence(workBuffer_.planes.data(), 0, static_cast<int>(count), block.channels, block.format);
-  ff::av_samples_copy(workBuffer_.planes.data(), const_cast<uint8_t* const*>(block.planes), static_cast<int>(count), 0,
-                      block.samples, block.channels, block.format);
+  ff::av_samples_set_silence(workBuffer_.planes.data(), 0, static_cast<int>(count), block.channels,
+                             block.format);
+  ff::av_samples_copy(workBuffer_.planes.data(), const_cast<uint8_t* const*>(block.planes),
+                      static_cast<int>(count), 0, block.samples, block.channels, block.format);
   block.planes = workBuffer_.planes.data();
   block.samples = static_cast<int>(total);
 }
@@ -299,8 +324,8 @@ void TAudioOut::InsertSilence(TBlock& block, int64_t count, int inputRate) {
 void TAudioOut::Skip(TBlock& block, int count) {
   if (count <= 0) return;
   const bool planar = ff::av_sample_fmt_is_planar(block.format);
-  const size_t step = static_cast<size_t>(count) * ff::av_get_bytes_per_sample(block.format) *
-                      (planar ? 1 : block.channels);
+  const size_t step =
+      static_cast<size_t>(count) * ff::av_get_bytes_per_sample(block.format) * (planar ? 1 : block.channels);
   const int planes = PlaneCount(block.format, block.channels);
   offsetPlanes_.resize(planes);
   for (int p = 0; p < planes; ++p) offsetPlanes_[p] = block.planes[p] + step;
@@ -349,8 +374,8 @@ void TAudioOut::Resample(TBlock& block, int inputRate) {
   const int converted = ff::swr_convert(resampler_.get(), sampleBuffer_.planes.data(), sampleBuffer_.capacity,
                                         const_cast<const uint8_t**>(block.planes), block.samples);
   if (converted < 0)
-    throw FFmpegException(FormatText("Can not resample %d channels @ %d Hz to %d channels @ %d Hz", block.channels,
-                                     inputRate, enc->ch_layout.nb_channels, enc->sample_rate),
+    throw FFmpegException(FormatText("Can not resample %d channels @ %d Hz to %d channels @ %d Hz",
+                                     block.channels, inputRate, enc->ch_layout.nb_channels, enc->sample_rate),
                           converted);
   block = TBlock{const_cast<const uint8_t* const*>(sampleBuffer_.planes.data()), converted, enc->sample_fmt,
                  enc->ch_layout.nb_channels};
@@ -403,8 +428,8 @@ void TAudioOut::Deliver(const TBlock& block) {
   if (ff::av_audio_fifo_size(fifo) == 0) {
     while (block.samples - offset >= frameSize_) {
       PrepareFrame(frameSize_);
-      ff::av_samples_copy(frame_->extended_data, const_cast<uint8_t* const*>(block.planes), 0, offset, frameSize_,
-                          block.channels, block.format);
+      ff::av_samples_copy(frame_->extended_data, const_cast<uint8_t* const*>(block.planes), 0, offset,
+                          frameSize_, block.channels, block.format);
       SendFrame(frameSize_, frameSize_);
       offset += frameSize_;
     }
@@ -412,20 +437,22 @@ void TAudioOut::Deliver(const TBlock& block) {
   if (offset < block.samples) {
     const int rest = block.samples - offset;
     if (ff::av_audio_fifo_space(fifo) < rest) {
-      const int64_t wanted = std::max<int64_t>(2 * int64_t{ff::av_audio_fifo_size(fifo) + ff::av_audio_fifo_space(fifo)},
-                                               int64_t{ff::av_audio_fifo_size(fifo)} + rest);
+      const int64_t wanted =
+          std::max<int64_t>(2 * int64_t{ff::av_audio_fifo_size(fifo) + ff::av_audio_fifo_space(fifo)},
+                            int64_t{ff::av_audio_fifo_size(fifo)} + rest);
       if (wanted > INT_MAX || ff::av_audio_fifo_realloc(fifo, static_cast<int>(wanted)) < 0)
         throw FFmpegException("av_fifo_realloc2() failed");
     }
     TBlock tail = block;
     Skip(tail, offset);
-    if (ff::av_audio_fifo_write(fifo, const_cast<void**>(reinterpret_cast<const void* const*>(tail.planes)), rest) <
-        rest)
+    if (ff::av_audio_fifo_write(fifo, const_cast<void**>(reinterpret_cast<const void* const*>(tail.planes)),
+                                rest) < rest)
       throw FFmpegException("av_fifo_realloc2() failed");
   }
   while (ff::av_audio_fifo_size(fifo) >= frameSize_) {
     PrepareFrame(frameSize_);
-    if (ff::av_audio_fifo_read(fifo, reinterpret_cast<void**>(frame_->extended_data), frameSize_) < frameSize_)
+    if (ff::av_audio_fifo_read(fifo, reinterpret_cast<void**>(frame_->extended_data), frameSize_) <
+        frameSize_)
       throw FFmpegException("Audio FIFO read failed");
     SendFrame(frameSize_, frameSize_);
   }
@@ -438,7 +465,8 @@ void TAudioOut::PrepareFrame(int samples) {
     const AVCodecContext* enc = ost_.encoder.get();
     frame_->format = enc->sample_fmt;
     frame_->sample_rate = enc->sample_rate;
-    if (ff::av_channel_layout_copy(&frame_->ch_layout, &enc->ch_layout) < 0) throw FFmpegException(kOutOfMemory);
+    if (ff::av_channel_layout_copy(&frame_->ch_layout, &enc->ch_layout) < 0)
+      throw FFmpegException(kOutOfMemory);
     frame_->nb_samples = samples;
     if (ff::av_frame_get_buffer(frame_.get(), 0) < 0) throw FFmpegException(kOutOfMemory);
     frameCapacity_ = samples;

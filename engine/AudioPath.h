@@ -101,14 +101,14 @@ class TAudioOut {
   int converterPair_ = -1;  // output format + AV_SAMPLE_FMT_NB x input format
 
   AudioFifoPtr fifo_;
-  FramePtr frame_;          // one encoder frame, reused
-  int frameCapacity_ = 0;   // samples frame_'s buffer holds
-  int frameSize_ = 0;       // samples per encoder frame; 0: the encoder takes whole blocks
+  FramePtr frame_;         // one encoder frame, reused
+  int frameCapacity_ = 0;  // samples frame_'s buffer holds
+  int frameSize_ = 0;      // samples per encoder frame; 0: the encoder takes whole blocks
   bool smallLastFrame_ = false;
   bool started_ = false;
 
-  TSampleBuffer sampleBuffer_;  // resampled or converted samples
-  TSampleBuffer workBuffer_;    // silence followed by a block
+  TSampleBuffer sampleBuffer_;               // resampled or converted samples
+  TSampleBuffer workBuffer_;                 // silence followed by a block
   std::vector<const uint8_t*> blockPlanes_;  // plane pointers of the current block
   std::vector<const uint8_t*> offsetPlanes_;
 

@@ -28,11 +28,13 @@ struct TAudioRig {
   // `first[k]` onwards, stamped with `firstPts` plus its place in the input
   // (µs) plus `shift(k)`. `after(k)` runs after each block.
   void Feed(AVSampleFormat format, int rate, int channels, const std::vector<int>& sizes, int64_t firstPts,
-            const std::function<double(int64_t, int)>& value, const std::function<int64_t(int)>& shift = nullptr,
+            const std::function<double(int64_t, int)>& value,
+            const std::function<int64_t(int)>& shift = nullptr,
             const std::function<void(int)>& after = nullptr) {
     int64_t done = 0;
     for (size_t k = 0; k < sizes.size(); ++k) {
-      FramePtr block = MakeBlock(format, rate, channels, sizes[k], [&](int64_t i, int c) { return value(done + i, c); });
+      FramePtr block =
+          MakeBlock(format, rate, channels, sizes[k], [&](int64_t i, int c) { return value(done + i, c); });
       ist.pts = firstPts + std::llround(done * 1e6 / rate) + (shift ? shift(static_cast<int>(k)) : 0);
       out->Process(ist, *block);
       done += sizes[k];
@@ -43,11 +45,14 @@ struct TAudioRig {
 
 std::vector<int> Blocks(int64_t total, int size) {
   std::vector<int> sizes;
-  for (int64_t done = 0; done < total; done += size) sizes.push_back(static_cast<int>(std::min<int64_t>(size, total - done)));
+  for (int64_t done = 0; done < total; done += size)
+    sizes.push_back(static_cast<int>(std::min<int64_t>(size, total - done)));
   return sizes;
 }
 
-double Tone(int64_t i, int rate) { return kTonePeak * std::sin(2 * M_PI * kToneHz * static_cast<double>(i) / rate); }
+double Tone(int64_t i, int rate) {
+  return kTonePeak * std::sin(2 * M_PI * kToneHz * static_cast<double>(i) / rate);
+}
 
 double RmsDb(const std::vector<double>& v, size_t from = 0) {
   double sum = 0;
@@ -85,7 +90,9 @@ struct TResampleCase {
   bool resamples;
   bool warns;  // "Warning, using s16 intermediate sample format for resampling"
 };
-void PrintTo(const TResampleCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TResampleCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ResampleTest : public AudioPathTest, public testing::WithParamInterface<TResampleCase> {};
 
@@ -100,7 +107,8 @@ TEST_P(ResampleTest, ResamplesOnlyWhenRatesOrChannelsDiffer) {
 
   EXPECT_EQ(rig.out->Resampling(), c.resamples);
   // Made once for the stream, so warned once at most.
-  EXPECT_EQ(rig.host.Logged("Warning, using s16 intermediate sample format for resampling").size(), c.warns ? 1u : 0u);
+  EXPECT_EQ(rig.host.Logged("Warning, using s16 intermediate sample format for resampling").size(),
+            c.warns ? 1u : 0u);
   EXPECT_EQ(rig.host.channels, c.outChannels);
   // One second in, one second out, give or take the resampler's rounding.
   EXPECT_NEAR(rig.host.SampleCount(), c.outRate, c.resamples ? 2 : 0);
@@ -115,20 +123,36 @@ TEST_P(ResampleTest, ResamplesOnlyWhenRatesOrChannelsDiffer) {
 
 INSTANTIATE_TEST_SUITE_P(
     AudioOut, ResampleTest,
-    testing::Values(
-        TResampleCase{"S16At48kToS16At44k1", AV_SAMPLE_FMT_S16, 48000, 2, "pcm_s16le", AV_SAMPLE_FMT_S16, 44100, 2,
-                      true, false},
-        TResampleCase{"Surround51ToStereoAtEqualRates", AV_SAMPLE_FMT_FLTP, 48000, 6, "pcm_f32le", AV_SAMPLE_FMT_FLT,
-                      48000, 2, true, false},
-        TResampleCase{"FloatAt44k1ToS16At22k05", AV_SAMPLE_FMT_FLTP, 44100, 2, "pcm_s16le", AV_SAMPLE_FMT_S16, 22050,
-                      2, true, false},
-        TResampleCase{"Unsigned8ResamplesThroughS16", AV_SAMPLE_FMT_U8, 22050, 1, "pcm_s16le", AV_SAMPLE_FMT_S16,
-                      44100, 1, true, true},
-        TResampleCase{"PlanarFloatToS16OnlyConverts", AV_SAMPLE_FMT_FLTP, 44100, 2, "pcm_s16le", AV_SAMPLE_FMT_S16,
-                      44100, 2, false, false},
-        TResampleCase{"SameFormatPassesThrough", AV_SAMPLE_FMT_S16, 44100, 2, "pcm_s16le", AV_SAMPLE_FMT_S16, 44100,
-                      2, false, false}),
+    testing::Values(TResampleCase{"S16At48kToS16At44k1", AV_SAMPLE_FMT_S16, 48000, 2, "pcm_s16le",
+                                  AV_SAMPLE_FMT_S16, 44100, 2, true, false},
+                    TResampleCase{"Surround51ToStereoAtEqualRates", AV_SAMPLE_FMT_FLTP, 48000, 6, "pcm_f32le",
+                                  AV_SAMPLE_FMT_FLT, 48000, 2, true, false},
+                    TResampleCase{"FloatAt44k1ToS16At22k05", AV_SAMPLE_FMT_FLTP, 44100, 2, "pcm_s16le",
+                                  AV_SAMPLE_FMT_S16, 22050, 2, true, false},
+                    TResampleCase{"Unsigned8ResamplesThroughS16", AV_SAMPLE_FMT_U8, 22050, 1, "pcm_s16le",
+                                  AV_SAMPLE_FMT_S16, 44100, 1, true, true},
+                    TResampleCase{"PlanarFloatToS16OnlyConverts", AV_SAMPLE_FMT_FLTP, 44100, 2, "pcm_s16le",
+                                  AV_SAMPLE_FMT_S16, 44100, 2, false, false},
+                    TResampleCase{"SameFormatPassesThrough", AV_SAMPLE_FMT_S16, 44100, 2, "pcm_s16le",
+                                  AV_SAMPLE_FMT_S16, 44100, 2, false, false}),
     [](const testing::TestParamInfo<TResampleCase>& p) { return p.param.name; });
+
+TEST_F(AudioPathTest, InputThatChangesRateMidwayKeepsItsLength) {
+  // Half a second at the encoder's rate, then half a second at 48 kHz (a
+  // transport stream switching programmes): the second half is resampled and
+  // nothing held in the resampler is lost at the switch.
+  TAudioRig rig(OpenEncoder("pcm_s16le", AV_SAMPLE_FMT_S16, 44100, 2));
+  ASSERT_TRUE(rig.ost.encoder);
+  rig.out->Prepare(rig.ist);
+  rig.Feed(AV_SAMPLE_FMT_S16, 44100, 2, Blocks(22050, 1024), 0,
+           [](int64_t i, int) { return Tone(i, 44100); });
+  EXPECT_FALSE(rig.out->Resampling());
+  rig.Feed(AV_SAMPLE_FMT_FLTP, 48000, 2, Blocks(24000, 1024), 500000,
+           [](int64_t i, int) { return Tone(i, 48000); });
+  rig.out->Flush();
+  EXPECT_TRUE(rig.out->Resampling());
+  EXPECT_NEAR(rig.host.SampleCount(), 44100, 2);
+}
 
 // ---------------------------------------------------------------------------
 // Framing to the encoder's frame size.
@@ -140,7 +164,9 @@ struct TFramingCase {
   int frameSize;  // 0: the encoder takes whole blocks
   bool padsLast;  // the last frame is filled up with silence
 };
-void PrintTo(const TFramingCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TFramingCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class FramingTest : public AudioPathTest, public testing::WithParamInterface<TFramingCase> {};
 
@@ -191,12 +217,13 @@ TEST_P(FramingTest, EncoderGetsWholeFramesAndTheRestWaits) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(AudioOut, FramingTest,
-                         testing::Values(TFramingCase{"Mp2", "mp2", AV_SAMPLE_FMT_S16, 1152, true},
-                                         TFramingCase{"Ac3", "ac3", AV_SAMPLE_FMT_FLTP, 1536, true},
-                                         TFramingCase{"AacShortLastFrame", "aac", AV_SAMPLE_FMT_FLTP, 1024, false},
-                                         TFramingCase{"PcmWholeBlocks", "pcm_s16le", AV_SAMPLE_FMT_S16, 0, false}),
-                         [](const testing::TestParamInfo<TFramingCase>& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(
+    AudioOut, FramingTest,
+    testing::Values(TFramingCase{"Mp2", "mp2", AV_SAMPLE_FMT_S16, 1152, true},
+                    TFramingCase{"Ac3", "ac3", AV_SAMPLE_FMT_FLTP, 1536, true},
+                    TFramingCase{"AacShortLastFrame", "aac", AV_SAMPLE_FMT_FLTP, 1024, false},
+                    TFramingCase{"PcmWholeBlocks", "pcm_s16le", AV_SAMPLE_FMT_S16, 0, false}),
+    [](const testing::TestParamInfo<TFramingCase>& p) { return p.param.name; });
 
 // ---------------------------------------------------------------------------
 // "async": silence and dropped samples at the start.
@@ -213,7 +240,9 @@ struct TStartCase {
   const char* logged;  // a line expected at llVerbose; null: no adding or discarding line
   int64_t firstFramePts;
 };
-void PrintTo(const TStartCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TStartCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class StartTimingTest : public AudioPathTest, public testing::WithParamInterface<TStartCase> {};
 
@@ -243,26 +272,27 @@ TEST_P(StartTimingTest, AudioIsPutInPlaceAtTheStart) {
     EXPECT_TRUE(rig.host.Logged("audio samples of silence").empty());
     EXPECT_TRUE(rig.host.Logged("discarding").empty());
   }
-  EXPECT_FALSE(rig.ist.isStart && (c.silence > 0 || c.firstInput > 0)) << "the correction ends the start state";
+  EXPECT_FALSE(rig.ist.isStart && (c.silence > 0 || c.firstInput > 0))
+      << "the correction ends the start state";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     AudioOut, StartTimingTest,
-    testing::Values(
-        TStartCase{"TwoSecondsLateGetsSilence", AV_SAMPLE_FMT_S16, 1, 3, 2000000, 4410, 88200, 0,
-                   "adding 88200 audio samples of silence", 0},
-        TStartCase{"SilenceIsNotLoggedBelowVerbosity3", AV_SAMPLE_FMT_S16, 1, 2, 2000000, 4410, 88200, 0, nullptr,
-                   0},
-        TStartCase{"HalfSecondEarlyIsDropped", AV_SAMPLE_FMT_S16, 1, 3, -500000, 1024, 0, 22050,
-                   "discarding", 0},
-        TStartCase{"UnsignedSilenceIsMidScale", AV_SAMPLE_FMT_U8, 1, 3, 100000, 1024, 4410, 0,
-                   "adding 4410 audio samples of silence", 0},
-        // 1100 µs is 48.5 samples, 1200 µs 52.9.
-        TStartCase{"FiftySamplesOrLessChangeNothing", AV_SAMPLE_FMT_S16, 1, 3, 1100, 1024, 0, 0, nullptr, 0},
-        TStartCase{"MoreThanFiftySamplesAreMadeUp", AV_SAMPLE_FMT_S16, 1, 3, 1200, 1024, 52, 0,
-                   "adding 52 audio samples of silence", 0},
-        TStartCase{"WithoutAsyncTheTimestampsPlaceTheAudio", AV_SAMPLE_FMT_S16, 0, 3, 2000000, 4410, 0, 0, nullptr,
-                   88200}),
+    testing::Values(TStartCase{"TwoSecondsLateGetsSilence", AV_SAMPLE_FMT_S16, 1, 3, 2000000, 4410, 88200, 0,
+                               "adding 88200 audio samples of silence", 0},
+                    TStartCase{"SilenceIsNotLoggedBelowVerbosity3", AV_SAMPLE_FMT_S16, 1, 2, 2000000, 4410,
+                               88200, 0, nullptr, 0},
+                    TStartCase{"HalfSecondEarlyIsDropped", AV_SAMPLE_FMT_S16, 1, 3, -500000, 1024, 0, 22050,
+                               "discarding", 0},
+                    TStartCase{"UnsignedSilenceIsMidScale", AV_SAMPLE_FMT_U8, 1, 3, 100000, 1024, 4410, 0,
+                               "adding 4410 audio samples of silence", 0},
+                    // 1100 µs is 48.5 samples, 1200 µs 52.9.
+                    TStartCase{"FiftySamplesOrLessChangeNothing", AV_SAMPLE_FMT_S16, 1, 3, 1100, 1024, 0, 0,
+                               nullptr, 0},
+                    TStartCase{"MoreThanFiftySamplesAreMadeUp", AV_SAMPLE_FMT_S16, 1, 3, 1200, 1024, 52, 0,
+                               "adding 52 audio samples of silence", 0},
+                    TStartCase{"WithoutAsyncTheTimestampsPlaceTheAudio", AV_SAMPLE_FMT_S16, 0, 3, 2000000,
+                               4410, 0, 0, nullptr, 88200}),
     [](const testing::TestParamInfo<TStartCase>& p) { return p.param.name; });
 
 TEST_F(AudioPathTest, SilenceBeyondTheBufferLimitFailsTheStream) {
@@ -289,7 +319,9 @@ struct TDriftCase {
   int64_t drift;  // samples the timestamps jump ahead from block 10 on
   bool compensates;
 };
-void PrintTo(const TDriftCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TDriftCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class DriftTest : public AudioPathTest, public testing::WithParamInterface<TDriftCase> {};
 
@@ -308,8 +340,9 @@ TEST_P(DriftTest, SmallDriftsAreCompensatedSoftly) {
   const int64_t late = 10000;
   const std::vector<int> sizes(kJumpBlock + 43, kBlock);
   const int64_t input = static_cast<int64_t>(sizes.size()) * kBlock;
-  rig.Feed(AV_SAMPLE_FMT_S16, kRate, 2, sizes, late, [](int64_t i, int) { return Tone(i, kRate); },
-           [&](int k) { return k >= kJumpBlock ? std::llround(c.drift * 1e6 / kRate) : int64_t{0}; });
+  rig.Feed(
+      AV_SAMPLE_FMT_S16, kRate, 2, sizes, late, [](int64_t i, int) { return Tone(i, kRate); },
+      [&](int k) { return k >= kJumpBlock ? std::llround(c.drift * 1e6 / kRate) : int64_t{0}; });
   rig.out->Flush();
 
   ASSERT_EQ(rig.host.Logged("adding 441 audio samples of silence").size(), 1u);
@@ -317,7 +350,8 @@ TEST_P(DriftTest, SmallDriftsAreCompensatedSoftly) {
   if (c.compensates) {
     // At most `async` samples per second of output, and close to that while
     // the drift is larger.
-    const double seconds = static_cast<double>((static_cast<int64_t>(sizes.size()) - kJumpBlock) * kBlock + extra) / kRate;
+    const double seconds =
+        static_cast<double>((static_cast<int64_t>(sizes.size()) - kJumpBlock) * kBlock + extra) / kRate;
     EXPECT_LE(extra, c.async * seconds + 2);
     EXPECT_GE(extra, 0.8 * c.async * seconds);
   } else {
@@ -333,17 +367,17 @@ TEST_P(DriftTest, SmallDriftsAreCompensatedSoftly) {
     EXPECT_NE(line.find(" in:44100"), std::string::npos) << line;
   }
   if (!lines.empty()) {
-    EXPECT_NE(lines.front().find("compensation:" + std::to_string(c.async)), std::string::npos) << lines.front();
+    EXPECT_NE(lines.front().find("compensation:" + std::to_string(c.async)), std::string::npos)
+        << lines.front();
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AudioOut, DriftTest,
-    testing::Values(
-        TDriftCase{"Async1000StretchesAtMost1000SamplesASecond", 1000, 2000, true},
-        TDriftCase{"Async1LeavesTheDrift", 1, 2000, false},
-        TDriftCase{"FiftySamplesOrLessChangeNothing", 1000, 48, false}),
-    [](const testing::TestParamInfo<TDriftCase>& p) { return p.param.name; });
+INSTANTIATE_TEST_SUITE_P(AudioOut, DriftTest,
+                         testing::Values(TDriftCase{"Async1000StretchesAtMost1000SamplesASecond", 1000, 2000,
+                                                    true},
+                                         TDriftCase{"Async1LeavesTheDrift", 1, 2000, false},
+                                         TDriftCase{"FiftySamplesOrLessChangeNothing", 1000, 48, false}),
+                         [](const testing::TestParamInfo<TDriftCase>& p) { return p.param.name; });
 
 }  // namespace
 }  // namespace qv::test

@@ -13,12 +13,19 @@ double SampleValue(const AVFrame& frame, int index, int channel) {
   const uint8_t* plane = frame.extended_data[planar ? channel : 0];
   const size_t at = planar ? index : static_cast<size_t>(index) * channels + channel;
   switch (ff::av_get_packed_sample_fmt(format)) {
-    case AV_SAMPLE_FMT_U8: return (plane[at] - 128) / 128.0;
-    case AV_SAMPLE_FMT_S16: return reinterpret_cast<const int16_t*>(plane)[at] / 32768.0;
-    case AV_SAMPLE_FMT_S32: return reinterpret_cast<const int32_t*>(plane)[at] / 2147483648.0;
-    case AV_SAMPLE_FMT_FLT: return reinterpret_cast<const float*>(plane)[at];
-    case AV_SAMPLE_FMT_DBL: return reinterpret_cast<const double*>(plane)[at];
-    default: ADD_FAILURE() << "no reader for sample format " << format; return 0;
+    case AV_SAMPLE_FMT_U8:
+      return (plane[at] - 128) / 128.0;
+    case AV_SAMPLE_FMT_S16:
+      return reinterpret_cast<const int16_t*>(plane)[at] / 32768.0;
+    case AV_SAMPLE_FMT_S32:
+      return reinterpret_cast<const int32_t*>(plane)[at] / 2147483648.0;
+    case AV_SAMPLE_FMT_FLT:
+      return reinterpret_cast<const float*>(plane)[at];
+    case AV_SAMPLE_FMT_DBL:
+      return reinterpret_cast<const double*>(plane)[at];
+    default:
+      ADD_FAILURE() << "no reader for sample format " << format;
+      return 0;
   }
 }
 
@@ -58,11 +65,16 @@ CodecContextPtr OpenEncoder(const char* name, AVSampleFormat format, int rate, i
 
 double Quantised(AVSampleFormat format, double value) {
   switch (ff::av_get_packed_sample_fmt(format)) {
-    case AV_SAMPLE_FMT_U8: return std::lround(value * 128) / 128.0;
-    case AV_SAMPLE_FMT_S16: return std::lround(value * 32768) / 32768.0;
-    case AV_SAMPLE_FMT_S32: return std::llround(value * 2147483648.0) / 2147483648.0;
-    case AV_SAMPLE_FMT_FLT: return static_cast<float>(value);
-    default: return value;
+    case AV_SAMPLE_FMT_U8:
+      return std::lround(value * 128) / 128.0;
+    case AV_SAMPLE_FMT_S16:
+      return std::lround(value * 32768) / 32768.0;
+    case AV_SAMPLE_FMT_S32:
+      return std::llround(value * 2147483648.0) / 2147483648.0;
+    case AV_SAMPLE_FMT_FLT:
+      return static_cast<float>(value);
+    default:
+      return value;
   }
 }
 
@@ -84,14 +96,24 @@ FramePtr MakeBlock(AVSampleFormat format, int rate, int channels, int samples,
       uint8_t* plane = frame->extended_data[planar ? c : 0];
       const size_t at = planar ? i : static_cast<size_t>(i) * channels + c;
       switch (ff::av_get_packed_sample_fmt(format)) {
-        case AV_SAMPLE_FMT_U8: plane[at] = static_cast<uint8_t>(std::lround(v * 128) + 128); break;
-        case AV_SAMPLE_FMT_S16: reinterpret_cast<int16_t*>(plane)[at] = static_cast<int16_t>(std::lround(v * 32768)); break;
+        case AV_SAMPLE_FMT_U8:
+          plane[at] = static_cast<uint8_t>(std::lround(v * 128) + 128);
+          break;
+        case AV_SAMPLE_FMT_S16:
+          reinterpret_cast<int16_t*>(plane)[at] = static_cast<int16_t>(std::lround(v * 32768));
+          break;
         case AV_SAMPLE_FMT_S32:
           reinterpret_cast<int32_t*>(plane)[at] = static_cast<int32_t>(std::llround(v * 2147483648.0));
           break;
-        case AV_SAMPLE_FMT_FLT: reinterpret_cast<float*>(plane)[at] = static_cast<float>(v); break;
-        case AV_SAMPLE_FMT_DBL: reinterpret_cast<double*>(plane)[at] = v; break;
-        default: ADD_FAILURE() << "no writer for sample format " << format; return frame;
+        case AV_SAMPLE_FMT_FLT:
+          reinterpret_cast<float*>(plane)[at] = static_cast<float>(v);
+          break;
+        case AV_SAMPLE_FMT_DBL:
+          reinterpret_cast<double*>(plane)[at] = v;
+          break;
+        default:
+          ADD_FAILURE() << "no writer for sample format " << format;
+          return frame;
       }
     }
   }

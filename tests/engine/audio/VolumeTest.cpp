@@ -31,7 +31,8 @@ std::vector<T> ValuesOf(const AVFrame& frame, int channel) {
   const int channels = frame.ch_layout.nb_channels;
   std::vector<T> values;
   for (int i = 0; i < frame.nb_samples; ++i)
-    values.push_back(reinterpret_cast<const T*>(frame.extended_data[planar ? channel : 0])[planar ? i : i * channels + channel]);
+    values.push_back(reinterpret_cast<const T*>(
+        frame.extended_data[planar ? channel : 0])[planar ? i : i * channels + channel]);
   return values;
 }
 
