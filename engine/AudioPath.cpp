@@ -166,6 +166,8 @@ void TAudioOut::MakeResampler(const AVFrame& samples) {
   const std::string failure =
       FormatText("Can not resample %d channels @ %d Hz to %d channels @ %d Hz", inChannels,
                  samples.sample_rate, enc->ch_layout.nb_channels, enc->sample_rate);
+  if (resampler_) DrainResampler();  // the input changed: keep what the old one holds
+  resampler_.reset();
   // A layout that only gives the channel count is taken as the usual layout
   // of that many channels, so that the resampler can mix it.
   AVChannelLayout layout{};
@@ -174,8 +176,6 @@ void TAudioOut::MakeResampler(const AVFrame& samples) {
   else if (ff::av_channel_layout_copy(&layout, &samples.ch_layout) < 0)
     throw FFmpegException(kOutOfMemory);
 
-  if (resampler_) DrainResampler();  // the input changed: keep what the old one holds
-  resampler_.reset();
   const AVSampleFormat working = WorkingFormat(inFormat, enc->sample_fmt);
   if (working == AV_SAMPLE_FMT_S16P && ff::av_get_packed_sample_fmt(inFormat) != AV_SAMPLE_FMT_S16 &&
       s.verbose > 0)
@@ -283,7 +283,7 @@ bool TAudioOut::Synchronise(TInputStream& ist, TBlock& block, int inputRate) {
   const auto inputDelta = static_cast<int64_t>(delta * inputRate / outputRate);
   if (ist.isStart || std::fabs(delta) > s.audioDriftThreshold * outputRate) {
     if (inputDelta < 0) {
-      Skip(block, static_cast<int>(std::min<int64_t>(-inputDelta, block.samples)));
+      Skip(block, static_cast<int>(std::min<int64_t>(-inputDelta, block.samples)), droppedPlanes_);
       if (s.verbose > 2)
         host_.LogMessage(llVerbose, FormatText("discarding %d audio samples", MessageInt(-delta)));
       if (block.samples == 0) return false;  // still at the start: the next block drops too
@@ -310,9 +310,9 @@ bool TAudioOut::Synchronise(TInputStream& ist, TBlock& block, int inputRate) {
 void TAudioOut::InsertSilence(TBlock& block, int64_t count, int inputRate) {
   if (count <= 0) return;
   const int64_t total = count + block.samples;
-  Grow(workBuffer_, total, block.format, block.channels);
   // The sizes the rest of the way needs for the longer block.
   SampleRoom(total, inputRate);
+  Grow(workBuffer_, total, block.format, block.channels);
   ff::av_samples_set_silence(workBuffer_.planes.data(), 0, static_cast<int>(count), block.channels,
                              block.format);
   ff::av_samples_copy(workBuffer_.planes.data(), const_cast<uint8_t* const*>(block.planes),
@@ -321,15 +321,15 @@ void TAudioOut::InsertSilence(TBlock& block, int64_t count, int inputRate) {
   block.samples = static_cast<int>(total);
 }
 
-void TAudioOut::Skip(TBlock& block, int count) {
+void TAudioOut::Skip(TBlock& block, int count, std::vector<const uint8_t*>& planesAfter) {
   if (count <= 0) return;
   const bool planar = ff::av_sample_fmt_is_planar(block.format);
   const size_t step =
       static_cast<size_t>(count) * ff::av_get_bytes_per_sample(block.format) * (planar ? 1 : block.channels);
   const int planes = PlaneCount(block.format, block.channels);
-  offsetPlanes_.resize(planes);
-  for (int p = 0; p < planes; ++p) offsetPlanes_[p] = block.planes[p] + step;
-  block.planes = offsetPlanes_.data();
+  planesAfter.resize(planes);
+  for (int p = 0; p < planes; ++p) planesAfter[p] = block.planes[p] + step;
+  block.planes = planesAfter.data();
   block.samples -= count;
 }
 
@@ -444,7 +444,7 @@ void TAudioOut::Deliver(const TBlock& block) {
         throw FFmpegException("av_fifo_realloc2() failed");
     }
     TBlock tail = block;
-    Skip(tail, offset);
+    Skip(tail, offset, tailPlanes_);
     if (ff::av_audio_fifo_write(fifo, const_cast<void**>(reinterpret_cast<const void* const*>(tail.planes)),
                                 rest) < rest)
       throw FFmpegException("av_fifo_realloc2() failed");

@@ -70,7 +70,9 @@ class TAudioOut {
   // Timing with "async"; false when nothing of the block is left.
   bool Synchronise(TInputStream& ist, TBlock& block, int inputRate);
   void InsertSilence(TBlock& block, int64_t count, int inputRate);
-  void Skip(TBlock& block, int count);
+  // Leaves out the first `count` samples; the plane pointers of what
+  // remains are kept in `planesAfter`.
+  void Skip(TBlock& block, int count, std::vector<const uint8_t*>& planesAfter);
   // Samples put into the output stream but not yet encoded: the FIFO and
   // what the resampler holds back.
   int64_t Pending() const;
@@ -107,10 +109,11 @@ class TAudioOut {
   bool smallLastFrame_ = false;
   bool started_ = false;
 
-  TSampleBuffer sampleBuffer_;               // resampled or converted samples
-  TSampleBuffer workBuffer_;                 // silence followed by a block
-  std::vector<const uint8_t*> blockPlanes_;  // plane pointers of the current block
-  std::vector<const uint8_t*> offsetPlanes_;
+  TSampleBuffer sampleBuffer_;                 // resampled or converted samples
+  TSampleBuffer workBuffer_;                   // silence followed by a block
+  std::vector<const uint8_t*> blockPlanes_;    // plane pointers of the current block
+  std::vector<const uint8_t*> droppedPlanes_;  // ... after samples were dropped
+  std::vector<const uint8_t*> tailPlanes_;     // ... of the part that goes into the FIFO
 
   int64_t nextPts_ = AV_NOPTS_VALUE;  // of the next encoder frame, in samples at the encoder's rate
 };
