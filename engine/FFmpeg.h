@@ -125,14 +125,14 @@ class TCustomFFmpeg : public qv::TTaskOptions, private qv::ITranscodeHost {
   virtual void InputsClosing();
 
  private:
-  friend struct TTranscoderAccess;
-
   // ---- set-up (InputSetup.cpp, OutputSetup.cpp, RunSetup.cpp) ----
   const AVCodec* ChooseCodec(const std::string& name, AVMediaType type, bool encoder, int strictness);
-  qv::TOutputStream& AddOutputStream(int outputFile, AVMediaType type);
-  void NewVideoStreamOrRaise(int outputFile);
-  void NewAudioStreamOrRaise(int outputFile);
-  void NewSubtitleStreamOrRaise(int outputFile);
+  int EncoderStrictness(qv::TOptionContext kind) const;
+  void CheckStreamRoom(int outputFile) const;
+  qv::TOutputStream& AddOutputStream(int outputFile, AVMediaType type, qv::CodecContextPtr encoder,
+                                     const AVCodec* codec);
+  void DropLastOutput();
+  bool SubtitleKindFits(const AVCodec* encoder) const;
   void PrepareRun();
   void MapStreams();
   void SetupStreamCopy(qv::TOutputStream& ost, qv::TInputStream& ist);
@@ -140,6 +140,7 @@ class TCustomFFmpeg : public qv::TTaskOptions, private qv::ITranscodeHost {
   void SetupTwoPass(qv::TOutputStream& ost, int globalIndex);
   void OpenEncoders();
   void OpenDecoders();
+  void InitBitstreamFilters(qv::TOutputStream& ost);
   void CopyMetadataMaps();
   void CopyChapters();
   void WriteHeaders();
@@ -159,14 +160,16 @@ class TCustomFFmpeg : public qv::TTaskOptions, private qv::ITranscodeHost {
   void HandleSubtitle(qv::TInputStream& ist, AVSubtitle& subtitle, const AVPacket* packet);
   void EncodeSubtitle(qv::TOutputStream& ost, const AVSubtitle& subtitle, int64_t pts);
   void FlushOutputsOf(int inputIndex);
-  void WriteTrailers();
+  void WriteTrailers(std::string& failure);
+  void CloseOutputFiles(std::string& failure);
 
   // ---- packets (PacketWriter.cpp) ----
   int64_t EncodeFrame(qv::TOutputStream& ost, const AVFrame* frame) override;
   void ReadQualityStats(qv::TOutputStream& ost, const AVPacket& packet);
   void WritePacket(qv::TOutputStream& ost, AVPacket* packet);
   void FilterPacket(qv::TOutputStream& ost, size_t stage, AVPacket* packet);
-  void Mux(qv::TOutputStream& ost, AVPacket* packet);
+  void BitstreamFilterFailed(const qv::TOutputStream& ost, size_t stage, int code);
+  void Mux(qv::TOutputStream& ost, AVPacket* packet, AVRational timeBase);
   void FlushBitstreamFilters(qv::TOutputStream& ost);
 
   // ---- reports (Progress.cpp) ----
@@ -212,7 +215,7 @@ class TCustomFFmpeg : public qv::TTaskOptions, private qv::ITranscodeHost {
   std::array<int, 52> qpHistogram_{};
   std::vector<uint8_t> subtitleBuffer_;  // encoded subtitles, allocated on first use
   std::unique_ptr<FILE, int (*)(FILE*)> vstatsFile_{nullptr, &std::fclose};
-  qv::PacketPtr readPacket_, workPacket_;
+  qv::PacketPtr readPacket_, encodedPacket_, copyPacket_;
   qv::FramePtr decodedFrame_;
 
   // Flags.

@@ -88,6 +88,7 @@ struct TOutputStream {
   int fileIndex = 0;
   int index = 0;  // stream index within its file
   AVStream* st = nullptr;
+  AVFormatContext* muxer = nullptr;  // the context of its file (owned there)
   AVMediaType type = AVMEDIA_TYPE_UNKNOWN;
   // The encoder's settings from the moment the stream was created (also for
   // stream copy, where only the parameters matter); opened by the set-up.
@@ -105,6 +106,7 @@ struct TOutputStream {
 
   std::vector<TBitstreamFilterSpec> bitstreamFilterSpecs;
   std::vector<BsfPtr> bitstreamFilters;
+  std::vector<PacketPtr> bitstreamPackets;  // one per filter, reused
   // Time base of the packets handed to WritePacket: the stream's, or the
   // first bitstream filter's input.
   AVRational packetTimeBase{0, 1};
@@ -116,6 +118,7 @@ struct TOutputStream {
   // End (pts + duration) of the last packet written, relative to the output
   // start; the output time of progress reports and of the input choice.
   int64_t endTime = 0;
+  int64_t lastMuxDts = AV_NOPTS_VALUE;  // in the stream's time base
 
   // Two-pass encoding.
   std::string passLogName;

@@ -26,8 +26,9 @@ class TVideoOut {
   // The encode set-up, before the encoder is opened. Raises FFmpegException.
   void Prepare(const TInputStream& ist);
   // One decoded picture of `ist` (VideoOut): frame-rate synchronisation,
-  // scaling to the encoder's size and format, encoding.
-  void Process(TInputStream& ist, const AVFrame& picture);
+  // scaling to the encoder's size and format, encoding. The picture's
+  // timestamp, type and quality may be changed on the way.
+  void Process(TInputStream& ist, AVFrame& picture);
   // End of input (pictures still held by the path go to the encoder).
   void Flush();
 
