@@ -37,9 +37,11 @@
 class TCustomConvertEngine;
 
 using TCustomHookEvent = std::function<void(TCustomConvertEngine* Sender, PHookInfo AHookInfo)>;
-using TPreviewBitmapEvent = std::function<void(TCustomConvertEngine* Sender, const TPreviewInfo& APreviewInfo)>;
+using TPreviewBitmapEvent =
+    std::function<void(TCustomConvertEngine* Sender, const TPreviewInfo& APreviewInfo)>;
 using TProgressEvent = std::function<void(TCustomConvertEngine* Sender, PProgressInfo AProgressInfo)>;
-using TTerminateEvent = std::function<void(TCustomConvertEngine* Sender, const TTerminateInfo& ATerminateInfo)>;
+using TTerminateEvent =
+    std::function<void(TCustomConvertEngine* Sender, const TTerminateInfo& ATerminateInfo)>;
 
 // One entry of the task list: the task with copies of the option records it
 // was given, and the threads that run or abandon it.
@@ -57,8 +59,8 @@ struct TTaskSlot {
 
   // Run state, under the component's terminate lock.
   TRunState state = TRunState::Idle;
-  int index = -1;     // its index in the list when the run started
-  int runId = 0;      // the run it belongs to
+  int index = -1;  // its index in the list when the run started
+  int runId = 0;   // the run it belongs to
   bool ranOnWorker = false;
 
   // Set when the task has left Run (worker or caller) or Abandon.
