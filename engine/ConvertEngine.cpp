@@ -297,7 +297,6 @@ void TCustomConvertEngine::StartTask(int parallel) {
     allDone_.store(false);
     finalSent_ = false;
     parallel_ = parallel > 0;
-    parallelLimit_ = std::max(parallel, 0);
     baseNice_ = qv::CurrentThreadNice();
     runId = ++runId_;
     working_.store(true);

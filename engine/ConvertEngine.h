@@ -79,7 +79,11 @@ class TFFmpegList {
   const std::shared_ptr<TTaskSlot>& operator[](int index) const { return items_[static_cast<size_t>(index)]; }
   void Add(std::shared_ptr<TTaskSlot> slot) { items_.push_back(std::move(slot)); }
   std::shared_ptr<TTaskSlot> Extract(int index);
-  std::vector<std::shared_ptr<TTaskSlot>> ExtractAll() { return std::move(items_); }
+  std::vector<std::shared_ptr<TTaskSlot>> ExtractAll() {
+    std::vector<std::shared_ptr<TTaskSlot>> all;
+    all.swap(items_);
+    return all;
+  }
   auto begin() const { return items_.begin(); }
   auto end() const { return items_.end(); }
 
@@ -197,7 +201,6 @@ class TCustomConvertEngine : public TFFBaseComponent {
   int terminatedCount_ = 0;
   int nextIndex_ = -1;
   int remaining_ = 0;
-  int parallelLimit_ = 0;
   int runId_ = 0;
   bool parallel_ = false;
   bool finalSent_ = false;
