@@ -69,6 +69,39 @@ TEST_F(ComponentTest, ParallelRunKeepsAtMostTheGivenNumberOfTasksRunning) {
   EXPECT_EQ(most, 2u);
 }
 
+// Four tasks at once with every kind of control from the main thread while
+// they run: progress delivered there, preview switches, pause and resume.
+// The thread sanitizer build is meant to run this one (README.md).
+TEST_F(ComponentTest, FourTasksInParallelUnderControlOfTheMainThread) {
+  std::atomic<int> progress{0};
+  engine_->SetProgressInterval(100);
+  engine_->OnProgress = [&](TCustomConvertEngine*, PProgressInfo) { ++progress; };
+  RecordEnds();
+  const TInputOptions slow = RealTime();
+  for (int i = 0; i < 4; ++i)
+    ASSERT_EQ(AddConversion(Fixture::MovMpeg4Pcm, "f" + std::to_string(i) + ".avi", SmallAviFor(0.8), &slow),
+              i);
+  engine_->StartTask(4);
+  ASSERT_TRUE(PumpUntil([&] { return progress.load() > 0; }));
+  engine_->SetPreviewBitmap(true);
+  engine_->SetPreview(true);
+  engine_->Pause();
+  PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+  engine_->SetPreview(false);
+  engine_->SetPreviewBitmap(false);
+  engine_->Resume();
+  ASSERT_TRUE(WaitForFinal());
+
+  const std::vector<TEnd> ends = Ends();
+  ASSERT_EQ(ends.size(), 5u);
+  EXPECT_EQ(ends.back().info.TaskIndex, -1);
+  std::vector<int> tasks = Indexes(ends);
+  tasks.pop_back();
+  std::sort(tasks.begin(), tasks.end());
+  EXPECT_EQ(tasks, (std::vector<int>{0, 1, 2, 3}));
+  for (const TEnd& e : ends) EXPECT_TRUE(e.info.Finished) << e.info.TaskIndex << ": " << e.info.ErrorMessage;
+}
+
 class RunModeTest : public ComponentTest, public testing::WithParamInterface<int> {};
 
 TEST_P(RunModeTest, EmptyTaskListSendsTheFinalRecordAtOnce) {
