@@ -154,8 +154,16 @@ void TCustomFFmpeg::SetFailed(const std::string& message) {
 // ---- run ------------------------------------------------------------------
 
 void TCustomFFmpeg::Run() {
-  BeginRun();
-  if (terminated_) return;
+  {
+    // Once per task, on one thread.
+    std::lock_guard lock(flagsMutex_);
+    if (terminated_ || started_) return;
+    if (!running_) {
+      running_ = true;
+      stop_ = false;
+    }
+    started_ = true;
+  }
   finished_ = false;
   const auto guarded = [this](auto&& step) {
     try {
@@ -166,7 +174,9 @@ void TCustomFFmpeg::Run() {
       SetFailed("Unknown error");
     }
   };
-  guarded([this] { Transcode(); });
+  // A stop that came before the run started leaves the outputs unwritten
+  // (and so removed).
+  if (!StopRequested()) guarded([this] { Transcode(); });
   guarded([this] { CloseCodecs(); });
   guarded([this] { CleanupFiles(); });
   NotifyTerminated();

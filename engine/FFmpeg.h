@@ -221,6 +221,7 @@ class TCustomFFmpeg : public qv::TTaskOptions, private qv::ITranscodeHost {
   // Flags.
   std::atomic<bool> stop_{false};
   std::atomic<bool> running_{false};
+  bool started_ = false;  // Run has begun (under flagsMutex_)
   std::atomic<bool> terminated_{false};
   std::atomic<bool> finished_{false};
   std::atomic<bool> failed_{false};

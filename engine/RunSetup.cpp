@@ -107,9 +107,10 @@ void TCustomFFmpeg::PrepareRun() {
     if (ost.encodingNeeded) SetupTwoPass(ost, static_cast<int>(k));
   }
 
-  // 5., 6. Codecs.
-  OpenEncoders();
+  // 5., 6. Codecs. The decoders open first: text subtitle encoders take
+  // the style header their decoder made.
   OpenDecoders();
+  OpenEncoders();
   for (auto& ost : outputStreams_) InitBitstreamFilters(*ost);
 
   // 7. Initial timestamps.
@@ -246,17 +247,7 @@ void TCustomFFmpeg::SetupEncoding(TOutputStream& ost, TInputStream& ist) {
       ost.video = std::make_unique<TVideoOut>(host, ost);
       ost.video->Prepare(ist);
       break;
-    case AVMEDIA_TYPE_SUBTITLE:
-      // Text subtitle encoders need the decoder's style header.
-      if (ist.decoder && ist.decoder->subtitle_header_size > 0 && !ost.encoder->subtitle_header) {
-        const int size = ist.decoder->subtitle_header_size;
-        auto* header = static_cast<uint8_t*>(ff::av_mallocz(size + 1));
-        if (!header) throw FFmpegException("av_mallocz fail");
-        std::copy_n(ist.decoder->subtitle_header, size, header);
-        ost.encoder->subtitle_header = header;
-        ost.encoder->subtitle_header_size = size;
-      }
-      break;
+    case AVMEDIA_TYPE_SUBTITLE: break;
     default: throw FFmpegException("invalid codec_type of output stream");
   }
   ost.encodingNeeded = true;
@@ -305,6 +296,16 @@ void TCustomFFmpeg::OpenEncoders() {
                                              static_cast<int>(enc->codec_id), StreamLabel(ost).c_str());
       Log(llError, message);
       throw FFmpegException(message);
+    }
+    const TInputStream& ist = *inputStreams_[ost.sourceIndex];
+    if (ost.type == AVMEDIA_TYPE_SUBTITLE && ist.decoder && ist.decoder->subtitle_header_size > 0 &&
+        !enc->subtitle_header) {
+      const int size = ist.decoder->subtitle_header_size;
+      auto* header = static_cast<uint8_t*>(ff::av_mallocz(size + 1));
+      if (!header) throw FFmpegException("av_mallocz fail");
+      std::copy_n(ist.decoder->subtitle_header, size, header);
+      enc->subtitle_header = header;  // freed with the encoder
+      enc->subtitle_header_size = size;
     }
     const int flags = AV_OPT_FLAG_ENCODING_PARAM | MediaTypeFlag(ost.type);
     DictPtr options = GenericOptionsDictionary(OptionContextOf(ost.type), flags, codec->priv_class);

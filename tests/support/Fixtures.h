@@ -150,6 +150,7 @@ struct StreamFacts {
   std::string language;
   int64_t packets = 0;
   bool firstPacketKey = false;
+  double firstPacketTime = -1;  // seconds, by the first packet's pts
   int64_t frames = 0;   // decoded pictures or audio frames
   int64_t samples = 0;  // decoded audio samples per channel
   double firstTime = -1, endTime = -1;  // seconds: first frame, end of the last frame

@@ -254,7 +254,10 @@ MediaFacts DecodeMediaFully(const std::filesystem::path& file) {
   while (av_read_frame(ic.get(), pkt.get()) >= 0) {
     const unsigned i = static_cast<unsigned>(pkt->stream_index);
     StreamFacts& s = facts.streams[i];
-    if (s.packets++ == 0) s.firstPacketKey = (pkt->flags & AV_PKT_FLAG_KEY) != 0;
+    if (s.packets++ == 0) {
+      s.firstPacketKey = (pkt->flags & AV_PKT_FLAG_KEY) != 0;
+      if (pkt->pts != AV_NOPTS_VALUE) s.firstPacketTime = pkt->pts * av_q2d(ic->streams[i]->time_base);
+    }
     if (decoders[i]) {
       const int rc = avcodec_send_packet(decoders[i].get(), pkt.get());
       if (rc < 0)

@@ -75,5 +75,39 @@ TEST_F(TranscoderTest, SurroundIntoStereoEncoderGetsTwoChannels) {
   EXPECT_FALSE(Logged("Channel layout 5.1 is not supported by libmp3lame, using stereo").empty());
 }
 
+struct TSubtitleCase {
+  const char* name;
+  const char* output;
+  const char* codec;  // empty: the muxer's own
+  const char* expected;
+  int packets;
+  double firstTime;
+};
+void PrintTo(const TSubtitleCase& c, std::ostream* os) { *os << c.name; }
+
+class SubtitleTest : public TranscoderTest, public testing::WithParamInterface<TSubtitleCase> {};
+
+TEST_P(SubtitleTest, SubtitlesKeepTheirTimes) {
+  const TSubtitleCase& c = GetParam();
+  TOutputOptions o;
+  o.SubtitleCodec = c.codec;
+  const TRunResult run = Convert(TranscoderFilePath(TranscoderFile::Subtitles), Out(c.output), &o);
+  ASSERT_TRUE(run.finished) << run.error;
+  const MediaFacts facts = DecodeMediaFully(Out(c.output));
+  ASSERT_EQ(facts.streams.size(), 1u);
+  const StreamFacts& s = facts.streams[0];
+  EXPECT_EQ(s.type, AVMEDIA_TYPE_SUBTITLE);
+  EXPECT_EQ(s.codec, c.expected);
+  EXPECT_EQ(s.packets, c.packets);
+  EXPECT_NEAR(s.firstPacketTime, c.firstTime, 0.001);
+}
+
+INSTANTIATE_TEST_SUITE_P(Transcoder, SubtitleTest,
+                         testing::Values(TSubtitleCase{"TextIntoMatroska", "lines.mkv", "", "ass", 3, 0.5},
+                                         // MP4 fills the gaps between lines with empty samples.
+                                         TSubtitleCase{"TextIntoMp4", "lines.mp4", "mov_text", "mov_text", 6, 0.0},
+                                         TSubtitleCase{"Copied", "copied.mkv", "copy", "subrip", 3, 0.5}),
+                         [](const testing::TestParamInfo<TSubtitleCase>& param) { return param.param.name; });
+
 }  // namespace
 }  // namespace qv::test

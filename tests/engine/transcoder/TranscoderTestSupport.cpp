@@ -143,6 +143,12 @@ MediaFacts ExpectMedia(const std::filesystem::path& file, const TExpected& expec
       EXPECT_NEAR(static_cast<double>(a->samples) / a->sampleRate, expected.durationSec, frame * 3.01);
     }
   }
+  const StreamFacts* v = facts.First(AVMEDIA_TYPE_VIDEO);
+  const StreamFacts* a = facts.First(AVMEDIA_TYPE_AUDIO);
+  if (v && a && v->frames > 0 && a->frames > 0) {
+    // Sound and pictures start together, within one audio frame.
+    EXPECT_NEAR(a->firstTime, v->firstTime, static_cast<double>(a->samples) / a->frames / a->sampleRate * 1.01);
+  }
   return facts;
 }
 

@@ -1,0 +1,428 @@
+#include "app/ui/MainWindow.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QShortcut>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/core/OutputFolders.h"
+#include "app/core/SettingsKeys.h"
+#include "app/ui/AboutDialog.h"
+#include "app/ui/Application.h"
+#include "app/ui/DirectoryDialog.h"
+#include "app/ui/PreferenceDialog.h"
+#include "app/ui/ShareLinks.h"
+#include "app/widgets/Icons.h"
+#include "app/widgets/MessageBoxes.h"
+#include "app/widgets/Style.h"
+#include "app/widgets/TitleBar.h"
+#include "presets/ui/FormatListBox.h"
+
+namespace qv::ui {
+namespace {
+
+constexpr int kWindowWidth = 900;
+constexpr int kWindowHeight = 620;
+
+QMessageBox::Icon BoxIcon(TMessageKind kind) {
+  switch (kind) {
+    case TMessageKind::mkInformation:
+      return QMessageBox::Information;
+    case TMessageKind::mkWarning:
+      return QMessageBox::Warning;
+    case TMessageKind::mkError:
+      return QMessageBox::Critical;
+  }
+  return QMessageBox::NoIcon;
+}
+
+QToolButton* ImageButton(QWidget* parent, const char* name, const QString& text, TIcon icon,
+                         const QString& hint) {
+  auto* b = new QToolButton(parent);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setText(text);
+  b->setIcon(MakeIcon(icon, 28));
+  b->setIconSize(QSize(28, 28));
+  b->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  b->setToolTip(hint);
+  b->setFocusPolicy(Qt::NoFocus);
+  return b;
+}
+
+QPushButton* MenuRowButton(QWidget* parent, const char* name, const QString& text) {
+  auto* b = new QPushButton(text, parent);
+  b->setObjectName(QString::fromLatin1(name));
+  b->setFocusPolicy(Qt::NoFocus);
+  b->setFlat(true);
+  return b;
+}
+
+QLabel* Caption(QWidget* parent, const QString& text) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(QStringLiteral("fieldCaption"));
+  return label;
+}
+
+}  // namespace
+
+TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::FramelessWindowHint) {
+  // TGlobalObject first: everything below may read the settings.
+  global_ = std::make_unique<TGlobalObject>();
+  global_->OnMessage = [this](const std::string& text, const std::string& caption, TMessageKind kind) {
+    ShowMessageBox(this, {QString::fromStdString(text), QString::fromStdString(caption), BoxIcon(kind)});
+  };
+  SetApplicationTitle(QString::fromStdString(global_->ProductName()));
+  TApplication::SetErrorHandler([this](std::exception_ptr error) { ShowUnhandledError(this, error); });
+
+  setObjectName(QStringLiteral("frmMain"));
+  setWindowTitle(QString::fromStdString(global_->ProductName()));
+  setWindowIcon(MakeIcon(TIcon::App, 64));
+  setFixedSize(kWindowWidth, kWindowHeight);
+
+  BuildMenus();
+  titleBar = new TTitleBar(this);
+  titleBar->TitleLabel()->setText(QString::fromStdString(global_->ProductName()));
+
+  auto* body = new QWidget(this);
+  body->setObjectName(QStringLiteral("mainBody"));
+  auto* bodyLayout = new QVBoxLayout(body);
+  bodyLayout->setContentsMargins(12, 10, 12, 10);
+  bodyLayout->setSpacing(10);
+  bodyLayout->addWidget(BuildWorkArea(), 1);
+  bodyLayout->addWidget(BuildOutputRows());
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(1, 1, 1, 1);
+  layout->setSpacing(0);
+  layout->addWidget(titleBar);
+  layout->addWidget(BuildMenuRow());
+  layout->addWidget(BuildToolRow());
+  layout->addWidget(body, 1);
+}
+
+TfrmMain::~TfrmMain() {
+  TApplication::SetErrorHandler(nullptr);
+  global_->OnMessage = nullptr;
+}
+
+void TfrmMain::AppendLog(const QString& line) {
+  log_.append(line);
+}
+
+void TfrmMain::BuildMenus() {
+  // Commands whose feature is not part of the program yet stay disabled.
+  auto add = [this](QMenu* menu, const char* caption, bool enabled) {
+    QAction* a = menu->addAction(QString::fromLatin1(caption));
+    a->setEnabled(enabled);
+    return a;
+  };
+  mnuFile = new QMenu(this);
+  mnuFile->setObjectName(QStringLiteral("mnuFile"));
+  mnuFileAdd = add(mnuFile, "&Add", false);
+  mnuFileRemove = add(mnuFile, "&Remove", false);
+  mnuFileClear = add(mnuFile, "&Clear", false);
+  mnuFileStart = add(mnuFile, "&Start", false);
+  mnuFileSettings = add(mnuFile, "Se&ttings", false);
+  mnuFile->addSeparator();
+  mnuFileExit = add(mnuFile, "&Exit", true);
+
+  mnuEdit = new QMenu(this);
+  mnuEdit->setObjectName(QStringLiteral("mnuEdit"));
+  mnuEditCrop = add(mnuEdit, "&Crop", false);
+  mnuEditTrim = add(mnuEdit, "&Trim", false);
+  mnuEditWaterMark = add(mnuEdit, "&Video Effect && Water Mark", false);
+  mnuEdit->addSeparator();
+  mnuEditAdd = add(mnuEdit, "&Add", false);
+  mnuEditRemove = add(mnuEdit, "&Remove", false);
+  mnuEditClear = add(mnuEdit, "&Clear", false);
+  mnuEditStart = add(mnuEdit, "&Start", false);
+  mnuEdit->addSeparator();
+  mnuEditInformation = add(mnuEdit, "Video &Information", false);
+
+  mnuHelp = new QMenu(this);
+  mnuHelp->setObjectName(QStringLiteral("mnuHelp"));
+  mnuHelpHelp = add(mnuHelp, "&Help", true);
+  mnuHelpSupport = add(mnuHelp, "&Support and Contact", true);
+  mnuHelp->addSeparator();
+  mnuHelpAbout = add(mnuHelp, "&About", true);
+
+  connect(mnuFileExit, &QAction::triggered, this, &QWidget::close);
+  connect(mnuHelpHelp, &QAction::triggered, this, &TfrmMain::mnuHelpHelpClick);
+  connect(mnuHelpSupport, &QAction::triggered, this, &TfrmMain::mnuHelpSupportClick);
+  connect(mnuHelpAbout, &QAction::triggered, this, &TfrmMain::mnuHelpAboutClick);
+}
+
+QWidget* TfrmMain::BuildMenuRow() {
+  auto* row = new QWidget(this);
+  row->setObjectName(QStringLiteral("menuRow"));
+  row->setAttribute(Qt::WA_StyledBackground);
+  btnFile = MenuRowButton(row, "btnFile", QStringLiteral("File"));
+  btnEdit = MenuRowButton(row, "btnEdit", QStringLiteral("Edit"));
+  btnHelp = MenuRowButton(row, "btnHelp", QStringLiteral("Help"));
+  // A button with a menu drops it down below itself; a click on the button
+  // while its menu is open only closes the menu.
+  btnFile->setMenu(mnuFile);
+  btnEdit->setMenu(mnuEdit);
+  btnHelp->setMenu(mnuHelp);
+  btnPreference = MenuRowButton(row, "btnPreference", QStringLiteral("Preference"));
+  btnPreference->setIcon(MakeIcon(TIcon::Preference, 16));
+  btnWebsite = MenuRowButton(row, "btnWebsite", QStringLiteral("Website"));
+  btnWebsite->setIcon(MakeIcon(TIcon::Website, 16));
+  btnSettings = MenuRowButton(row, "btnSettings", QStringLiteral("Settings"));
+  btnSettings->setIcon(MakeIcon(TIcon::Settings, 16));
+  btnSettings->setEnabled(false);
+
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(6, 3, 8, 3);
+  layout->setSpacing(2);
+  layout->addWidget(btnFile);
+  layout->addWidget(btnEdit);
+  layout->addWidget(btnHelp);
+  layout->addStretch(1);
+  layout->addWidget(btnPreference);
+  layout->addWidget(btnWebsite);
+  layout->addWidget(btnSettings);
+
+  // Alt and the first letter drop a menu down, as in any menu bar.
+  for (auto [key, button] : {std::pair{Qt::Key_F, btnFile}, {Qt::Key_E, btnEdit}, {Qt::Key_H, btnHelp}}) {
+    auto* shortcut = new QShortcut(QKeySequence(Qt::ALT | key), this);
+    connect(shortcut, &QShortcut::activated, button, &QPushButton::showMenu);
+  }
+
+  connect(btnPreference, &QPushButton::clicked, this, &TfrmMain::btnPreferenceClick);
+  connect(btnWebsite, &QPushButton::clicked, this, &TfrmMain::btnWebsiteClick);
+  return row;
+}
+
+QWidget* TfrmMain::BuildToolRow() {
+  auto* row = new QWidget(this);
+  row->setObjectName(QStringLiteral("toolRow"));
+  row->setAttribute(Qt::WA_StyledBackground);
+  imgbtnAdd = ImageButton(row, "imgbtnAdd", QStringLiteral("Add"), TIcon::Add, QStringLiteral("Add files"));
+  imgbtnRemove = ImageButton(row, "imgbtnRemove", QStringLiteral("Remove"), TIcon::Remove,
+                             QStringLiteral("Remove the selected file"));
+  imgbtnClear = ImageButton(row, "imgbtnClear", QStringLiteral("Clear"), TIcon::Clear,
+                            QStringLiteral("Remove all files"));
+  imgbtnEdit = ImageButton(row, "imgbtnEdit", QStringLiteral("Edit"), TIcon::Edit,
+                           QStringLiteral("Crop, trim, effects and watermarks"));
+  imgbtnEdit->setMenu(mnuEdit);
+  imgbtnEdit->setPopupMode(QToolButton::InstantPopup);
+  imgbtnSettings = ImageButton(row, "imgbtnSettings", QStringLiteral("Settings"), TIcon::Settings,
+                               QStringLiteral("Output settings"));
+  for (QToolButton* b : {imgbtnAdd, imgbtnRemove, imgbtnClear, imgbtnSettings}) b->setEnabled(false);
+
+  auto* separator = new QFrame(row);
+  separator->setObjectName(QStringLiteral("toolSeparator"));
+  separator->setFrameShape(QFrame::NoFrame);
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(8, 4, 8, 4);
+  layout->setSpacing(2);
+  layout->addWidget(imgbtnAdd);
+  layout->addWidget(imgbtnRemove);
+  layout->addWidget(imgbtnClear);
+  layout->addWidget(separator);
+  layout->addWidget(imgbtnEdit);
+  layout->addWidget(imgbtnSettings);
+  layout->addStretch(1);
+  return row;
+}
+
+QWidget* TfrmMain::BuildWorkArea() {
+  auto* area = new QWidget(this);
+  pnlJobList = new QFrame(area);
+  pnlJobList->setObjectName(QStringLiteral("jobListArea"));
+  pnlJobList->setContextMenuPolicy(Qt::CustomContextMenu);
+  auto* listLayout = new QVBoxLayout(pnlJobList);
+  listLayout->setContentsMargins(1, 1, 1, 1);
+  auto* hint = new QLabel(QStringLiteral("The files to convert are listed here."), pnlJobList);
+  hint->setObjectName(QStringLiteral("jobListHint"));
+  hint->setAlignment(Qt::AlignCenter);
+  listLayout->addWidget(hint);
+  connect(pnlJobList, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& pos) { mnuEdit->popup(pnlJobList->mapToGlobal(pos)); });
+
+  pnlPreview = new QFrame(area);
+  pnlPreview->setObjectName(QStringLiteral("previewArea"));
+  pnlPreview->setFixedWidth(360);
+  auto* previewLayout = new QVBoxLayout(pnlPreview);
+  previewLayout->setContentsMargins(1, 1, 1, 1);
+  auto* previewHint = new QLabel(QStringLiteral("Preview"), pnlPreview);
+  previewHint->setObjectName(QStringLiteral("previewHint"));
+  previewHint->setAlignment(Qt::AlignCenter);
+  previewLayout->addWidget(previewHint);
+
+  auto* layout = new QHBoxLayout(area);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(10);
+  layout->addWidget(pnlJobList, 1);
+  layout->addWidget(pnlPreview);
+  return area;
+}
+
+QWidget* TfrmMain::BuildOutputRows() {
+  auto* rows = new QWidget(this);
+  edtOutPutDir = new QLineEdit(rows);
+  edtOutPutDir->setObjectName(QStringLiteral("edtOutPutDir"));
+  edtOutPutDir->setReadOnly(true);
+  edtOutPutDir->setFixedHeight(26);
+  btnBrowse = new QPushButton(QStringLiteral("Browse"), rows);
+  btnBrowse->setObjectName(QStringLiteral("btnBrowse"));
+  btnOpen = new QPushButton(QStringLiteral("Open"), rows);
+  btnOpen->setObjectName(QStringLiteral("btnOpen"));
+  fmtOutput = new TFormatField(rows);
+  fmtOutput->SetSettingsFile(global_->SettingsFile());
+
+  imgbtnStart = new QPushButton(QStringLiteral("Start"), rows);
+  imgbtnStart->setObjectName(QStringLiteral("btnStart"));
+  imgbtnStart->setIcon(MakeIcon(TIcon::Start, 24));
+  imgbtnStart->setIconSize(QSize(24, 24));
+  imgbtnStart->setMinimumSize(150, 62);
+  imgbtnStart->setEnabled(false);
+  imgbtnStart->setToolTip(QStringLiteral("Convert the checked files"));
+
+  auto* share = new QWidget(rows);
+  auto* shareLayout = new QHBoxLayout(share);
+  shareLayout->setContentsMargins(0, 0, 0, 0);
+  shareLayout->setSpacing(4);
+  auto* shareCaption = new QLabel(QStringLiteral("Share:"), share);
+  shareCaption->setObjectName(QStringLiteral("noteLabel"));
+  shareLayout->addWidget(shareCaption);
+  const auto& links = ShareLinks();
+  for (int i = 0; i < static_cast<int>(links.size()); ++i) {
+    auto* b = new QToolButton(share);
+    b->setObjectName(QStringLiteral("btnShare%1").arg(i));
+    b->setProperty("share", true);
+    b->setIcon(QIcon(ShareIcon(i, 20)));
+    b->setIconSize(QSize(20, 20));
+    b->setToolTip(QString::fromLatin1(links[static_cast<size_t>(i)].hint));
+    b->setFocusPolicy(Qt::NoFocus);
+    b->setCursor(Qt::PointingHandCursor);
+    connect(b, &QToolButton::clicked, this, [this, i] { ShareClick(i); });
+    shareLayout->addWidget(b);
+    shareButtons.push_back(b);
+  }
+  shareLayout->addStretch(1);
+
+  auto* grid = new QGridLayout(rows);
+  grid->setContentsMargins(0, 0, 0, 0);
+  grid->setHorizontalSpacing(8);
+  grid->setVerticalSpacing(8);
+  grid->addWidget(Caption(rows, QStringLiteral("Output Folder:")), 0, 0);
+  grid->addWidget(edtOutPutDir, 0, 1);
+  grid->addWidget(btnBrowse, 0, 2);
+  grid->addWidget(btnOpen, 0, 3);
+  grid->addWidget(Caption(rows, QStringLiteral("Output Format:")), 1, 0);
+  grid->addWidget(fmtOutput, 1, 1, 1, 3);
+  grid->addWidget(imgbtnStart, 0, 4, 2, 1);
+  grid->addWidget(share, 2, 1, 1, 4);
+  grid->setColumnStretch(1, 1);
+  grid->setColumnMinimumWidth(4, 150);
+
+  connect(btnBrowse, &QPushButton::clicked, this, &TfrmMain::btnBrowseClick);
+  connect(btnOpen, &QPushButton::clicked, this, &TfrmMain::btnOpenClick);
+  return rows;
+}
+
+void TfrmMain::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!shown_) {
+    shown_ = true;
+    FirstShow();
+  }
+}
+
+void TfrmMain::FirstShow() {
+  qv::RepairFolderSetting(*global_, qv::settings::kOutPutDir);
+  qv::RepairFolderSetting(*global_, qv::settings::kSnapOutPutDir);
+  SetFolderField(*edtOutPutDir, FolderFieldText(qv::ReadFolderSetting(*global_, qv::settings::kOutPutDir)));
+  global_->SetVersionText(TGlobalObject::ExeVersionText());
+  titleBar->TitleLabel()->setText(QString::fromStdString(global_->ProductName() + global_->VersionText()));
+  fmtOutput->BuildFormatList();
+}
+
+void TfrmMain::closeEvent(QCloseEvent* event) {
+  if (!AskYesNo(this, QStringLiteral("Do you really want to exit?"), QStringLiteral("Warning"))) {
+    event->ignore();
+    return;
+  }
+  ShutDown();
+  event->accept();
+}
+
+void TfrmMain::ShutDown() {
+  fmtOutput->HideList();
+  fmtOutput->SaveGroupStates();
+  for (QWidget* dialog : std::initializer_list<QWidget*>{directory_, preference_, about_})
+    if (dialog) dialog->close();
+}
+
+void TfrmMain::paintEvent(QPaintEvent*) {
+  // The frame of the borderless window.
+  QPainter p(this);
+  p.fillRect(rect(), QColor(kWindowBack));
+  p.setPen(QColor(kAccentDark));
+  p.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+TfmDirectory& TfrmMain::DirectoryDialog() {
+  if (!directory_) directory_ = new TfmDirectory(this);
+  return *directory_;
+}
+
+TfrmPreference& TfrmMain::PreferenceDialog() {
+  if (!preference_)
+    preference_ = new TfrmPreference(
+        *global_, [this]() -> TfmDirectory& { return DirectoryDialog(); }, this);
+  return *preference_;
+}
+
+TfrmAbout& TfrmMain::AboutDialog() {
+  if (!about_) about_ = new TfrmAbout(*global_, this);
+  return *about_;
+}
+
+void TfrmMain::btnBrowseClick() {
+  BrowseForFolderSetting(DirectoryDialog(), *global_, qv::settings::kOutPutDir, *edtOutPutDir);
+}
+
+void TfrmMain::btnOpenClick() {
+  if (edtOutPutDir->text().size() > 2)
+    OpenFolder(FolderFieldText(qv::ReadFolderSetting(*global_, qv::settings::kOutPutDir)));
+}
+
+void TfrmMain::btnPreferenceClick() {
+  PreferenceDialog().exec();
+}
+
+void TfrmMain::btnWebsiteClick() {
+  OpenExternal(QUrl(QString::fromStdString(global_->WebsiteUrl())));
+}
+
+void TfrmMain::mnuHelpHelpClick() {
+  OpenExternal(QUrl(QString::fromStdString(global_->HelpUrl())));
+}
+
+void TfrmMain::mnuHelpSupportClick() {
+  OpenExternal(QUrl(QString::fromStdString(global_->SupportUrl())));
+}
+
+void TfrmMain::mnuHelpAboutClick() {
+  AboutDialog().exec();
+}
+
+void TfrmMain::ShareClick(int index) {
+  const auto& links = ShareLinks();
+  if (index < 0 || index >= static_cast<int>(links.size())) return;
+  OpenExternal(ShareUrl(links[static_cast<size_t>(index)], QString::fromStdString(global_->WebsiteUrl())));
+}
+
+}  // namespace qv::ui

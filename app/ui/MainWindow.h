@@ -1,0 +1,130 @@
+// The main window: a borderless frame with its own title bar, the File, Edit
+// and Help menus, the command buttons, the job list and preview areas, the
+// output folder field and the output format list. It owns TGlobalObject.
+#pragma once
+
+#include <QStringList>
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+#include "app/core/GlobalObject.h"
+
+class QAction;
+class QFrame;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QToolButton;
+
+namespace qv::ui {
+
+class TTitleBar;
+class TFormatField;
+class TfmDirectory;
+class TfrmPreference;
+class TfrmAbout;
+
+class TfrmMain : public QWidget {
+  Q_OBJECT
+ public:
+  // Creates TGlobalObject, sets the application title to the product name
+  // and installs the handler of unhandled errors.
+  explicit TfrmMain(QWidget* parent = nullptr);
+  ~TfrmMain() override;
+
+  TGlobalObject& Global() { return *global_; }
+  // The hidden log of diagnostic lines (never shown to the user).
+  const QStringList& Log() const { return log_; }
+  void AppendLog(const QString& line);
+
+  // Title bar and menu row.
+  TTitleBar* titleBar;
+  QPushButton* btnFile;
+  QPushButton* btnEdit;
+  QPushButton* btnHelp;
+  QPushButton* btnPreference;
+  QPushButton* btnWebsite;
+  QPushButton* btnSettings;
+  QMenu* mnuFile;
+  QMenu* mnuEdit;
+  QMenu* mnuHelp;
+  // File menu.
+  QAction* mnuFileAdd;
+  QAction* mnuFileRemove;
+  QAction* mnuFileClear;
+  QAction* mnuFileStart;
+  QAction* mnuFileSettings;
+  QAction* mnuFileExit;
+  // Edit menu (the entries other than Add need a selected row).
+  QAction* mnuEditCrop;
+  QAction* mnuEditTrim;
+  QAction* mnuEditWaterMark;
+  QAction* mnuEditAdd;
+  QAction* mnuEditRemove;
+  QAction* mnuEditClear;
+  QAction* mnuEditStart;
+  QAction* mnuEditInformation;
+  // Help menu.
+  QAction* mnuHelpHelp;
+  QAction* mnuHelpSupport;
+  QAction* mnuHelpAbout;
+  // Image buttons.
+  QToolButton* imgbtnAdd;
+  QToolButton* imgbtnRemove;
+  QToolButton* imgbtnClear;
+  QToolButton* imgbtnEdit;
+  QToolButton* imgbtnSettings;
+  QPushButton* imgbtnStart;
+  // The areas the job list and the preview fill; each has an empty
+  // vertical layout for its content.
+  QFrame* pnlJobList;
+  QFrame* pnlPreview;
+  // Output folder and format.
+  QLineEdit* edtOutPutDir;
+  QPushButton* btnBrowse;
+  QPushButton* btnOpen;
+  TFormatField* fmtOutput;
+  std::vector<QToolButton*> shareButtons;
+
+  // Dialogs, created on first use and reused.
+  TfmDirectory& DirectoryDialog();
+  TfrmPreference& PreferenceDialog();
+  TfrmAbout& AboutDialog();
+
+  // Command handlers.
+  void btnBrowseClick();
+  void btnOpenClick();
+  void btnPreferenceClick();
+  void btnWebsiteClick();
+  void mnuHelpHelpClick();
+  void mnuHelpSupportClick();
+  void mnuHelpAboutClick();
+  void ShareClick(int index);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void BuildMenus();
+  QWidget* BuildMenuRow();
+  QWidget* BuildToolRow();
+  QWidget* BuildWorkArea();
+  QWidget* BuildOutputRows();
+  // Shown once, before anything uses the folders: repairs the output and
+  // snapshot folders, shows the version and builds the format list.
+  void FirstShow();
+  // Everything the accepted exit stores or stops.
+  void ShutDown();
+
+  std::unique_ptr<TGlobalObject> global_;
+  QStringList log_;
+  TfmDirectory* directory_ = nullptr;
+  TfrmPreference* preference_ = nullptr;
+  TfrmAbout* about_ = nullptr;
+  bool shown_ = false;
+};
+
+}  // namespace qv::ui

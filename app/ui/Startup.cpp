@@ -1,0 +1,69 @@
+#include "app/ui/Startup.h"
+
+#include <QScreen>
+#include <QTimer>
+#include <cstdio>
+
+#include "app/core/GlobalObject.h"
+#include "app/qtsupport/QtDispatcher.h"
+#include "app/ui/AboutDialog.h"
+#include "app/ui/Application.h"
+#include "app/ui/CoverWindow.h"
+#include "app/ui/DirectoryDialog.h"
+#include "app/ui/MainWindow.h"
+#include "app/ui/PreferenceDialog.h"
+#include "app/widgets/MessageBoxes.h"
+#include "app/widgets/Style.h"
+#include "presets/ui/FormatListBox.h"
+
+namespace qv::ui {
+namespace {
+
+void OpenStartWindow(TfrmMain& main, const QString& name) {
+  if (name == QLatin1String("formats")) {
+    main.fmtOutput->ArrowClick();
+  } else if (name == QLatin1String("preferences")) {
+    main.btnPreferenceClick();
+  } else if (name == QLatin1String("folders")) {
+    main.btnBrowseClick();
+  } else if (name == QLatin1String("about")) {
+    main.mnuHelpAboutClick();
+  }
+}
+
+}  // namespace
+
+bool IsKnownStartWindow(const QString& name) {
+  return name == QLatin1String("formats") || name == QLatin1String("preferences") ||
+         name == QLatin1String("folders") || name == QLatin1String("about");
+}
+
+int RunWindows(int& argc, char** argv, const TWindowOptions& options) {
+  TApplication app(argc, argv);
+  ApplyApplicationLook(app);
+  qv::TQtDispatcher dispatcher;
+  qv::SetMainThreadDispatcher(&dispatcher);
+
+  SetApplicationTitle(QString::fromLatin1(qv::kApplicationTitle));
+  int rc = 0;
+  {
+    TfrmMain main;
+    TfrmCover cover(&main, QString::fromStdString(main.Global().ProductName()),
+                    QString::fromStdString(TGlobalObject::ExeVersionText()));
+    cover.show();
+    cover.repaint();
+    QCoreApplication::processEvents();
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+      main.move(screen->availableGeometry().center() - main.rect().center());
+    main.show();
+    // The splash stays in front until its timer closes it.
+    cover.raise();
+    if (!options.showOnStart.isEmpty())
+      QTimer::singleShot(300, &main, [&main, name = options.showOnStart] { OpenStartWindow(main, name); });
+    rc = app.exec();
+  }
+  qv::SetMainThreadDispatcher(nullptr);
+  return rc;
+}
+
+}  // namespace qv::ui

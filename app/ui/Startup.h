@@ -1,0 +1,22 @@
+// Start-up of the windowed program.
+#pragma once
+
+#include <QString>
+
+namespace qv::ui {
+
+struct TWindowOptions {
+  // A window to open once the main window shows, for screenshots and manual
+  // checks: "formats" (the open format list), "preferences", "folders" (the
+  // folder chooser) or "about"; empty for none.
+  QString showOnStart;
+};
+
+// True for the names TWindowOptions::showOnStart accepts.
+bool IsKnownStartWindow(const QString& name);
+
+// Runs the program with its windows: application title, main window, splash
+// window, message loop. Returns the exit code of the message loop.
+int RunWindows(int& argc, char** argv, const TWindowOptions& options);
+
+}  // namespace qv::ui
