@@ -337,6 +337,9 @@ TCustomConvertEngine::TSlotPtr TCustomConvertEngine::ClaimNext(int runId) {
     --remaining_;
     const TSlotPtr& slot = tasks_[nextIndex_++];
     if (slot->state != TTaskSlot::TRunState::Idle) continue;
+    // Marked running here, under the lock Stop inspects the tasks with, so a
+    // stop that comes before the task's thread gets going is not lost.
+    if (!slot->task->BeginRun()) continue;
     slot->state = TTaskSlot::TRunState::Started;
     return slot;
   }
