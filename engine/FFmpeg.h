@@ -145,6 +145,7 @@ class TCustomFFmpeg : public qv::TTaskOptions, private qv::ITranscodeHost {
   void CopyChapters();
   void WriteHeaders();
   void PrintStreamMapping();
+  void DumpFormat(AVFormatContext* context, int index, bool output) const;
   void CloseCodecs();
   std::string StreamLabel(const qv::TOutputStream& ost) const;
 

@@ -238,16 +238,11 @@ bool TCustomFFmpeg::OpenInput(const std::string& fileName) {
         break;
     }
     if (kind != ocData) {
+      // The decoding options as they stand now; the decoder itself is made
+      // by the run set-up, and only where some output needs it.
       ist->decoderCodec = forced ? forced : ff::avcodec_find_decoder(par->codec_id);
-      ist->decoder.reset(ff::avcodec_alloc_context3(ist->decoderCodec));
-      if (!ist->decoder) throw FFmpegException("avcodec_alloc_context3 failed");
-      ff::avcodec_parameters_to_context(ist->decoder.get(), par);
-      const int flags = AV_OPT_FLAG_DECODING_PARAM | MediaTypeFlag(par->codec_type);
-      CopyGenericOptions(kind, ist->decoder.get(), flags);
-      if (ist->decoderCodec)
-        ist->decoderOptions = GenericOptionsDictionary(kind, flags, ist->decoderCodec->priv_class);
-      ist->decoder->thread_count = 0;  // the library's choice
-      ist->decoder->pkt_timebase = st->time_base;
+      ist->decoderOptions = GenericOptionsDictionary(kind, AV_OPT_FLAG_DECODING_PARAM | MediaTypeFlag(par->codec_type),
+                                                     ist->decoderCodec ? ist->decoderCodec->priv_class : nullptr);
     }
     streams.push_back(std::move(ist));
   }
@@ -259,7 +254,7 @@ bool TCustomFFmpeg::OpenInput(const std::string& fileName) {
   }
   file->tsOffset = s.inputTsOffset - (s.copyTimestamps ? 0 : target);
   if (requestedStart != 0) file->dropBefore = target + file->tsOffset;
-  if (s.verbose >= 0) ff::av_dump_format(ic, fileIndex, ic->url, 0);
+  DumpFormat(ic, fileIndex, false);
 
   file->context = std::move(context);
   inputFiles_.push_back(std::move(file));

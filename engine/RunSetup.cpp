@@ -71,7 +71,7 @@ void TCustomFFmpeg::PrepareRun() {
   // 2. Every output needs a stream; maps must fit.
   for (int i = 0; i < OutputFileCount(); ++i) {
     if (outputFiles_[i]->streams.empty()) {
-      ff::av_dump_format(outputFiles_[i]->context.get(), i, outputFiles_[i]->context->url, 1);
+      DumpFormat(outputFiles_[i]->context.get(), i, true);
       throw FFmpegException(FormatText("Output file #%d does not contain any stream", i));
     }
   }
@@ -116,7 +116,7 @@ void TCustomFFmpeg::PrepareRun() {
   // 7. Initial timestamps.
   for (auto& ist : inputStreams_) {
     const AVRational rate = ist->st->avg_frame_rate;
-    const int delayed = ist->decoder ? ist->decoder->has_b_frames : 0;
+    const int delayed = ist->decoder ? ist->decoder->has_b_frames : ist->st->codecpar->video_delay;
     ist->pts = rate.num > 0 && rate.den > 0 ? -std::llround(delayed * 1e6 / av_q2d(rate)) : 0;
     ist->dts = ist->pts;
     ist->nextDts = ist->nextPts = AV_NOPTS_VALUE;
@@ -145,7 +145,7 @@ void TCustomFFmpeg::MapStreams() {
         sync = inputFiles_[map.syncFile]->firstStream + map.syncStream;
         const AVMediaType type = inputStreams_[source]->st->codecpar->codec_type;
         if (type != ost.type) {
-          ff::av_dump_format(outputFiles_[f]->context.get(), f, outputFiles_[f]->context->url, 1);
+          DumpFormat(outputFiles_[f]->context.get(), f, true);
           throw FFmpegException(FormatText("Codec type mismatch for mapping #%d.%d (%s) -> #%d.%d (%s)", map.file,
                                            map.stream, MediaTypeName(type).c_str(), f, ost.index,
                                            MediaTypeName(ost.type).c_str()));
@@ -175,7 +175,7 @@ void TCustomFFmpeg::MapStreams() {
                 inputStreams_[i]->st->discard != AVDISCARD_ALL)
               source = i;
         if (source < 0) {
-          ff::av_dump_format(outputFiles_[f]->context.get(), f, outputFiles_[f]->context->url, 1);
+          DumpFormat(outputFiles_[f]->context.get(), f, true);
           throw FFmpegException(FormatText("Could not find input stream matching output stream #%d.%d (%s)", f,
                                            ost.index, MediaTypeName(ost.type).c_str()));
         }
@@ -341,11 +341,16 @@ void TCustomFFmpeg::OpenDecoders() {
     if (!ist.decodingNeeded || ist.decoderOpen) continue;
     const AVMediaType type = ist.st->codecpar->codec_type;
     const std::string label = FormatText("#%d.%d (%s)", ist.fileIndex, ist.streamIndex, MediaTypeName(type).c_str());
-    if (!ist.decoderCodec || !ist.decoder) {
+    if (!ist.decoderCodec) {
       PrintStreamMapping();
       throw FFmpegException(FormatText("Decoder (codec id %d) not found for input stream %s",
                                        static_cast<int>(ist.st->codecpar->codec_id), label.c_str()));
     }
+    ist.decoder.reset(ff::avcodec_alloc_context3(ist.decoderCodec));
+    if (!ist.decoder || ff::avcodec_parameters_to_context(ist.decoder.get(), ist.st->codecpar) < 0)
+      throw FFmpegException(FormatText("Error while opening decoder for input stream %s", label.c_str()));
+    ist.decoder->thread_count = 0;  // the library's choice
+    ist.decoder->pkt_timebase = ist.st->time_base;
     int rc;
     {
       TCodecLock lock;
@@ -453,10 +458,15 @@ void TCustomFFmpeg::WriteHeaders() {
   }
 }
 
+void TCustomFFmpeg::DumpFormat(AVFormatContext* context, int index, bool output) const {
+  // The description is long: make it only when someone will read it.
+  if (State().verbose >= 0 && LibraryLogLevel() >= AV_LOG_INFO) ff::av_dump_format(context, index, context->url, output);
+}
+
 void TCustomFFmpeg::PrintStreamMapping() {
   const TOptionState& s = State();
   for (int i = 0; i < OutputFileCount(); ++i)
-    ff::av_dump_format(outputFiles_[i]->context.get(), i, outputFiles_[i]->context->url, 1);
+    DumpFormat(outputFiles_[i]->context.get(), i, true);
   if (s.verbose < 0) return;
   Log(llVerbose, "Stream mapping:");
   for (auto& p : outputStreams_) {

@@ -45,11 +45,11 @@ struct TInputStream {
   int fileIndex = 0;
   int streamIndex = 0;  // within its file
   AVStream* st = nullptr;
-  // Made when the input is opened (with the decoding options of that moment);
-  // opened by the run set-up when some output stream needs decoding.
+  // Made and opened by the run set-up when some output stream needs
+  // decoding, with the decoding options recorded when the input was opened.
   CodecContextPtr decoder;
   const AVCodec* decoderCodec = nullptr;  // forced by name, or the default one
-  DictPtr decoderOptions;                 // private options for avcodec_open2
+  DictPtr decoderOptions;                 // for avcodec_open2
   bool decoderOpen = false;
 
   bool discard = true;  // until some output stream uses it
