@@ -8,6 +8,9 @@ build_dir=${QV_BUILD_DIR:-$root/build}
 
 "$root/scripts/prepare.sh" || { echo "test.sh: build failed" >&2; exit 1; }
 
+# Used by the thread sanitizer build only (see README.md).
+export TSAN_OPTIONS="suppressions=$root/tests/tsan-suppressions.txt ${TSAN_OPTIONS:-}"
+
 start=$(date +%s)
 ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)" "$@" 2>&1 | tee "$build_dir/last-test-run.log"
 rc=${PIPESTATUS[0]}

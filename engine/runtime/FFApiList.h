@@ -40,8 +40,8 @@
   X(av_gettime) X(av_gettime_relative) X(av_usleep) X(av_get_media_type_string)                 \
   X(av_get_picture_type_char) X(av_cpu_count) X(av_buffer_ref) X(av_buffer_unref)                \
   X(av_log2) X(av_get_token) X(av_get_pix_fmt_string) X(av_opt_set_from_string)                 \
-  X(av_buffer_pool_init) X(av_buffer_pool_get) X(av_buffer_pool_uninit)                        \
-  X(av_image_fill_plane_sizes) X(av_image_copy_plane)
+  X(av_audio_fifo_space) X(av_buffer_pool_init) X(av_buffer_pool_get) X(av_buffer_pool_uninit)     \
+  X(av_image_fill_plane_sizes)
 
 #define QV_SWRESAMPLE_FUNCS(X)                                                                    \
   X(swresample_version) X(swr_alloc) X(swr_alloc_set_opts2) X(swr_init) X(swr_is_initialized)    \
