@@ -22,7 +22,7 @@ TOutputStream::~TOutputStream() {
 
 using namespace qv;
 
-TCustomFFmpeg::TCustomFFmpeg() : videoTask_(std::make_unique<TVideoTaskState>()) {}
+TCustomFFmpeg::TCustomFFmpeg() = default;
 
 TCustomFFmpeg::~TCustomFFmpeg() {
   try {
@@ -248,7 +248,7 @@ void TCustomFFmpeg::CleanupFiles() {
   inputStreams_.clear();
   inputFiles_.clear();
   ReleaseFrameHooks(HookChain());
-  videoTask_->Release();
+  VideoTask().Release();
   subtitleBuffer_ = {};
   vstatsFile_.reset();
   readPacket_.reset();
@@ -275,9 +275,9 @@ TFrameHookChain* TCustomFFmpeg::VideoHooks() {
   return UseVideoHooks() && !hookStopped_ && !HookChain().Empty() ? &HookChain() : nullptr;
 }
 
-int TCustomFFmpeg::PreviewFlags() const { return videoTask_->PreviewFlags(); }
+int TCustomFFmpeg::PreviewFlags() const { return VideoTask().PreviewFlags(); }
 
-void TCustomFFmpeg::SetPreviewFlags(int flags) { videoTask_->SetPreviewFlags(flags); }
+void TCustomFFmpeg::SetPreviewFlags(int flags) { VideoTask().SetPreviewFlags(flags); }
 
 bool TCustomFFmpeg::DeliverPreviewBitmap(const TPreviewInfo& info) {
   if (!OnPreviewBitmap) return false;

@@ -194,7 +194,6 @@ class TCustomFFmpeg : public qv::TTaskOptions, private qv::ITranscodeHost {
   void StopCustomHook() override;
   TFrameHookChain* VideoHooks() override;
   bool DeliverPreviewBitmap(const TPreviewInfo& info) override;
-  qv::TVideoTaskState& VideoTask() override { return *videoTask_; }
 
   // Tables.
   std::vector<std::unique_ptr<qv::TInputFile>> inputFiles_;
@@ -206,7 +205,6 @@ class TCustomFFmpeg : public qv::TTaskOptions, private qv::ITranscodeHost {
   bool useFilterGraph_ = false;  // a video filter text was set for an output
   bool hookRequested_ = false;
   bool hookStopped_ = false;
-  std::unique_ptr<qv::TVideoTaskState> videoTask_;  // hook and preview state, preview flags
   AVChannelLayout inputChannelLayout_{};  // of the last input audio stream opened
 
   // Run state.

@@ -2,6 +2,7 @@
 // transcoder implements it; a test may give a path a host of its own.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "engine/EngineRecords.h"
@@ -17,7 +18,8 @@ class TVideoTaskState;
 
 class ITranscodeHost {
  public:
-  virtual ~ITranscodeHost() = default;
+  ITranscodeHost();
+  virtual ~ITranscodeHost();
 
   virtual const TOptionState& Options() const = 0;
   virtual void LogMessage(TLogLevel level, const std::string& message) const = 0;
@@ -46,8 +48,12 @@ class ITranscodeHost {
   virtual void SetPreviewFlags(int flags) = 0;
   // Hands a preview bitmap to the application (false when no one listens).
   virtual bool DeliverPreviewBitmap(const TPreviewInfo& info) = 0;
-  // The task's video hook and preview state (VideoPath.h).
-  virtual TVideoTaskState& VideoTask() = 0;
+  // The task's video hook and preview state (VideoPath.h); every host has one.
+  TVideoTaskState& VideoTask() { return *videoTask_; }
+  const TVideoTaskState& VideoTask() const { return *videoTask_; }
+
+ private:
+  std::unique_ptr<TVideoTaskState> videoTask_;
 };
 
 }  // namespace qv

@@ -45,6 +45,10 @@ std::string PixelFormatName(int format) {
 
 // ---- task state -----------------------------------------------------------
 
+ITranscodeHost::ITranscodeHost() : videoTask_(std::make_unique<TVideoTaskState>()) {}
+
+ITranscodeHost::~ITranscodeHost() = default;
+
 TVideoTaskState::TVideoTaskState() = default;
 
 TVideoTaskState::~TVideoTaskState() {

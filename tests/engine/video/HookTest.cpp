@@ -162,7 +162,7 @@ TEST_F(VideoTest, HookSeesAnOddWidthPictureAtItsSize) {
   PreProcessPicture(host, ist, *picture);
   EXPECT_EQ(width, 639);
   EXPECT_EQ(stride, 1920);
-  EXPECT_TRUE(host.video.hookConverter.Converted());
+  EXPECT_TRUE(host.VideoTask().hookConverter.Converted());
   EXPECT_TRUE(Shows(*picture, kRed));
 }
 

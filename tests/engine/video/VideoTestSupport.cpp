@@ -121,7 +121,7 @@ TFakeHost::TFakeHost() = default;
 
 TFakeHost::~TFakeHost() {
   encoded.clear();
-  video.Release();
+  VideoTask().Release();
 }
 
 TOutputStream& TFakeHost::AddOutput(int width, int height, AVPixelFormat format, AVRational timeBase,

@@ -64,7 +64,6 @@ class TFakeHost : public ITranscodeHost {
 
   // Preview bitmaps (none: no handler connected).
   std::function<void(const TPreviewInfo&)> previewHandler;
-  TVideoTaskState video;
 
   // An output stream feeding this host, with an encoder context of the size,
   // format and time base (not opened) in a muxer of `muxerName`.
@@ -86,10 +85,9 @@ class TFakeHost : public ITranscodeHost {
   void CallCustomHook(THookInfo& info) override;
   void StopCustomHook() override { hookStopped = true; }
   TFrameHookChain* VideoHooks() override { return hookStopped ? nullptr : plugins; }
-  int PreviewFlags() const override { return video.PreviewFlags(); }
-  void SetPreviewFlags(int flags) override { video.SetPreviewFlags(flags); }
+  int PreviewFlags() const override { return VideoTask().PreviewFlags(); }
+  void SetPreviewFlags(int flags) override { VideoTask().SetPreviewFlags(flags); }
   bool DeliverPreviewBitmap(const TPreviewInfo& info) override;
-  TVideoTaskState& VideoTask() override { return video; }
 
  private:
   mutable std::mutex mutex_;
