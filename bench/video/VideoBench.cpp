@@ -89,6 +89,8 @@ void BM_Convert(benchmark::State& state) {
     if (failed || (hook && hooked != kClipFrames)) return state.SkipWithError("conversion failed");
   }
   state.SetItemsProcessed(state.iterations() * kClipFrames);
+  // The round trip through 24 bits changes pixels a little, which the encoder sees.
+  state.counters["out_kB"] = static_cast<double>(std::filesystem::file_size(output)) / 1024.0;
   state.SetLabel(hook ? "no-op hook" : "no hook");
 }
 
@@ -106,7 +108,7 @@ BENCHMARK(BM_Convert)
     ->MeasureProcessCPUTime()
     ->UseRealTime()
     ->Iterations(2)
-    ->Repetitions(5)
+    ->Repetitions(9)
     ->ReportAggregatesOnly(true);
 
 // Keeps the median times of each benchmark and prints the ratio of the
