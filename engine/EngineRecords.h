@@ -2,10 +2,16 @@
 // read (TInputOptions), what to write (TOutputOptions) and the container
 // metadata of an output (TStreamInfo). Every field starts at its "unset"
 // value; only the fields an application changes take effect.
+//
+// And the records it hands back in its events: progress, the end of a task,
+// the per-frame drawing hook and preview pictures. They hold plain values
+// (the bitmaps are only lent for the duration of the call).
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+class TFrameBitmap;
 
 extern "C" {
 #include <libavutil/avutil.h>
@@ -93,4 +99,45 @@ struct TOutputOptions {
   bool Join = false;          // concatenate the task's inputs into this output
   std::string ExtOptions;     // name=value lines (codec, preset, size and filter
                               // names feed the defaults and the extra streams)
+};
+
+// The end of a task (TaskIndex -1: every task of the run has ended).
+struct TTerminateInfo {
+  int TaskIndex = -1;
+  bool Finished = false;  // the task ran to its end without a stop request
+  bool Failed = false;    // an error ended the task
+  std::string ErrorMessage;
+};
+
+// One progress report of a running task.
+struct TProgressInfo {
+  int TaskIndex = -1;
+  int InputIndex = -1;         // the input file being read; -1 in the final report
+  int FrameNumber = -1;        // frames written to the first video stream; -1 without video
+  int FramesPerSecond = -1;    // -1 without video
+  float Quality = -1.0f;       // quantiser of the first video stream; -1 for copy or without video
+  float BitRate = 0;           // kbit/s
+  int64_t OutputSize = 0;      // bytes of the first output file
+  int64_t OutputTime = 0;      // µs written so far
+  int64_t TotalDuration = -1;  // µs; -1 unknown
+};
+using PProgressInfo = TProgressInfo*;
+
+// One decoded picture offered to the application's drawing hook.
+struct THookInfo {
+  int TaskIndex = -1;
+  TFrameBitmap* Bitmap = nullptr;  // the picture at the input's size; the handler draws on it
+  int FrameNumber = 0;             // decoded pictures of the task so far, from 1
+  int64_t PTS = 0;                 // µs
+  bool UpdateBitmap = true;        // out: copy the bitmap back into the picture
+  bool StopHook = false;           // out: no more hook calls for this task
+};
+using PHookInfo = THookInfo*;
+
+// One picture of the output, for the application's preview.
+struct TPreviewInfo {
+  int TaskIndex = -1;
+  const TFrameBitmap* Bitmap = nullptr;  // the picture at the output's size
+  int FrameNumber = 0;
+  int64_t PTS = 0;  // µs
 };

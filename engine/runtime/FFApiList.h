@@ -87,7 +87,7 @@
   X(avformat_query_codec) X(av_codec_get_tag) X(av_codec_get_id) X(av_filename_number_test)       \
   X(avformat_get_class) X(av_guess_frame_rate) X(av_guess_sample_aspect_ratio)                    \
   X(avformat_network_init) X(avformat_network_deinit) X(avformat_match_stream_specifier)          \
-  X(av_pkt_dump_log2) X(av_sdp_create)
+  X(av_pkt_dump_log2) X(av_sdp_create) X(av_codec_get_tag2)
 
 #define QV_AVFILTER_FUNCS(X)                                                                      \
   X(avfilter_version) X(avfilter_get_by_name) X(avfilter_graph_alloc) X(avfilter_graph_free)      \

@@ -139,4 +139,40 @@ DecodedVideo DecodeVideo(const std::filesystem::path& file, int maxFrames = 1 <<
 // Decodes the first audio stream and returns its RMS level in dBFS.
 double DecodeAudioRmsDbfs(const std::filesystem::path& file);
 
+// A file read back completely: what each stream is and what decoding all of
+// it gave (subtitle and data streams are only counted).
+struct StreamFacts {
+  int type = -1;  // AVMediaType
+  std::string codec;
+  int width = 0, height = 0;
+  std::string pixelFormat;
+  int sampleRate = 0, channels = 0;
+  std::string language;
+  int64_t packets = 0;
+  bool firstPacketKey = false;
+  int64_t frames = 0;   // decoded pictures or audio frames
+  int64_t samples = 0;  // decoded audio samples per channel
+  double firstTime = -1, endTime = -1;  // seconds: first frame, end of the last frame
+  int decodeErrors = 0;
+  std::string firstError;
+  // Video: marker, size and time of each picture in output order.
+  std::vector<int> markers;
+  std::vector<std::pair<int, int>> sizes;
+  std::vector<double> times;
+};
+struct MediaFacts {
+  std::string demuxer;
+  double durationSec = 0;  // container duration, 0 when unknown
+  std::map<std::string, std::string> metadata;
+  std::vector<StreamFacts> streams;
+  const StreamFacts* First(int type) const;  // null when there is none
+  int Count(int type) const;
+};
+// Throws std::runtime_error when the file cannot be opened as media.
+MediaFacts DecodeMediaFully(const std::filesystem::path& file);
+
+// Overwrites the data of `count` packets of the first stream of `type`,
+// starting with packet number `first`, with garbage.
+void DamagePackets(const std::filesystem::path& file, int type, int first, int count);
+
 }  // namespace qv::test

@@ -1,5 +1,6 @@
 // Reading media back in tests: facts, frame markers and audio levels.
 #include <cmath>
+#include <fstream>
 #include <limits>
 
 #include "support/Fixtures.h"
@@ -131,40 +132,164 @@ ProbedMedia ProbeMedia(const std::filesystem::path& file) {
   return m;
 }
 
-DecodedVideo DecodeVideo(const std::filesystem::path& file, int maxFrames) {
-  InputPtr ic = OpenInput(file);
-  const int index = Check(av_find_best_stream(ic.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0), "video stream");
-  const AVStream& st = *ic->streams[index];
-  CodecCtxPtr dec = OpenDecoder(st);
-  DecodedVideo out;
-  SwsPtr toGray;
-  FramePtr gray;
-  DecodeStream(*ic, index, *dec, [&](const AVFrame& f) {
+// Reads the frame marker of any picture, through a grey copy when the
+// picture has no plain 8-bit luma plane.
+class MarkerReader {
+ public:
+  int Read(const AVFrame& f) {
     const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(f.format));
     const uint8_t* luma = f.data[0];
     int linesize = f.linesize[0];
     const bool plainLuma = d && !(d->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL)) &&
                            d->comp[0].plane == 0 && d->comp[0].step == 1 && d->comp[0].depth == 8;
     if (!plainLuma) {
-      gray.reset(av_frame_alloc());
-      gray->format = AV_PIX_FMT_GRAY8;
-      gray->width = f.width;
-      gray->height = f.height;
-      Check(av_frame_get_buffer(gray.get(), 0), "picture buffer");
-      toGray.reset(sws_getContext(f.width, f.height, static_cast<AVPixelFormat>(f.format), f.width, f.height,
-                                  AV_PIX_FMT_GRAY8, SWS_POINT, nullptr, nullptr, nullptr));
-      if (!toGray) throw std::runtime_error("no conversion to grey");
-      sws_scale(toGray.get(), f.data, f.linesize, 0, f.height, gray->data, gray->linesize);
-      luma = gray->data[0];
-      linesize = gray->linesize[0];
+      gray_.reset(av_frame_alloc());
+      gray_->format = AV_PIX_FMT_GRAY8;
+      gray_->width = f.width;
+      gray_->height = f.height;
+      Check(av_frame_get_buffer(gray_.get(), 0), "picture buffer");
+      toGray_.reset(sws_getContext(f.width, f.height, static_cast<AVPixelFormat>(f.format), f.width, f.height,
+                                   AV_PIX_FMT_GRAY8, SWS_POINT, nullptr, nullptr, nullptr));
+      if (!toGray_) throw std::runtime_error("no conversion to grey");
+      sws_scale(toGray_.get(), f.data, f.linesize, 0, f.height, gray_->data, gray_->linesize);
+      luma = gray_->data[0];
+      linesize = gray_->linesize[0];
     }
-    out.markers.push_back(ReadFrameMarker(luma, linesize, f.width, f.height));
+    return ReadFrameMarker(luma, linesize, f.width, f.height);
+  }
+
+ private:
+  SwsPtr toGray_;
+  FramePtr gray_;
+};
+
+DecodedVideo DecodeVideo(const std::filesystem::path& file, int maxFrames) {
+  InputPtr ic = OpenInput(file);
+  const int index = Check(av_find_best_stream(ic.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0), "video stream");
+  const AVStream& st = *ic->streams[index];
+  CodecCtxPtr dec = OpenDecoder(st);
+  DecodedVideo out;
+  MarkerReader markers;
+  DecodeStream(*ic, index, *dec, [&](const AVFrame& f) {
+    out.markers.push_back(markers.Read(f));
     out.sizes.emplace_back(f.width, f.height);
     const int64_t ts = f.best_effort_timestamp;
     out.times.push_back(ts == AV_NOPTS_VALUE ? -1.0 : static_cast<double>(ts) * av_q2d(st.time_base));
     return static_cast<int>(out.markers.size()) < maxFrames;
   });
   return out;
+}
+
+const StreamFacts* MediaFacts::First(int type) const {
+  for (const StreamFacts& s : streams)
+    if (s.type == type) return &s;
+  return nullptr;
+}
+
+int MediaFacts::Count(int type) const {
+  int n = 0;
+  for (const StreamFacts& s : streams) n += s.type == type;
+  return n;
+}
+
+MediaFacts DecodeMediaFully(const std::filesystem::path& file) {
+  InputPtr ic = OpenInput(file);
+  MediaFacts facts;
+  facts.demuxer = ic->iformat->name;
+  if (ic->duration != AV_NOPTS_VALUE && ic->duration > 0) facts.durationSec = ic->duration / 1e6;
+  for (const AVDictionaryEntry* t = nullptr; (t = av_dict_get(ic->metadata, "", t, AV_DICT_IGNORE_SUFFIX));)
+    facts.metadata[t->key] = t->value;
+
+  std::vector<CodecCtxPtr> decoders(ic->nb_streams);
+  std::vector<MarkerReader> markers(ic->nb_streams);
+  for (unsigned i = 0; i < ic->nb_streams; ++i) {
+    const AVStream& st = *ic->streams[i];
+    const AVCodecParameters* par = st.codecpar;
+    StreamFacts s;
+    s.type = par->codec_type;
+    s.codec = avcodec_get_name(par->codec_id);
+    s.width = par->width;
+    s.height = par->height;
+    if (par->codec_type == AVMEDIA_TYPE_VIDEO && par->format >= 0)
+      s.pixelFormat = av_get_pix_fmt_name(static_cast<AVPixelFormat>(par->format));
+    s.sampleRate = par->sample_rate;
+    s.channels = par->ch_layout.nb_channels;
+    if (const AVDictionaryEntry* lang = av_dict_get(st.metadata, "language", nullptr, 0)) s.language = lang->value;
+    facts.streams.push_back(s);
+    if (par->codec_type == AVMEDIA_TYPE_VIDEO || par->codec_type == AVMEDIA_TYPE_AUDIO) decoders[i] = OpenDecoder(st);
+  }
+
+  PacketPtr pkt(av_packet_alloc());
+  FramePtr frame(av_frame_alloc());
+  const auto note = [&](StreamFacts& s, int rc) {
+    if (s.decodeErrors++ == 0) s.firstError = AvErrorText(rc);
+  };
+  const auto receive = [&](unsigned i) {
+    StreamFacts& s = facts.streams[i];
+    const AVStream& st = *ic->streams[i];
+    for (;;) {
+      const int rc = avcodec_receive_frame(decoders[i].get(), frame.get());
+      if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) return;
+      if (rc < 0) {
+        note(s, rc);
+        return;
+      }
+      const int64_t ts = frame->best_effort_timestamp;
+      const double t = ts == AV_NOPTS_VALUE ? -1.0 : static_cast<double>(ts) * av_q2d(st.time_base);
+      double length = 0;
+      if (s.type == AVMEDIA_TYPE_AUDIO) {
+        s.samples += frame->nb_samples;
+        length = static_cast<double>(frame->nb_samples) / frame->sample_rate;
+      } else {
+        s.markers.push_back(markers[i].Read(*frame));
+        s.sizes.emplace_back(frame->width, frame->height);
+        s.times.push_back(t);
+        length = frame->pkt_duration > 0 ? static_cast<double>(frame->pkt_duration) * av_q2d(st.time_base) : 0;
+      }
+      if (s.frames++ == 0) s.firstTime = t;
+      if (t >= 0) s.endTime = std::max(s.endTime, t + length);
+      av_frame_unref(frame.get());
+    }
+  };
+  while (av_read_frame(ic.get(), pkt.get()) >= 0) {
+    const unsigned i = static_cast<unsigned>(pkt->stream_index);
+    StreamFacts& s = facts.streams[i];
+    if (s.packets++ == 0) s.firstPacketKey = (pkt->flags & AV_PKT_FLAG_KEY) != 0;
+    if (decoders[i]) {
+      const int rc = avcodec_send_packet(decoders[i].get(), pkt.get());
+      if (rc < 0)
+        note(s, rc);
+      else
+        receive(i);
+    }
+    av_packet_unref(pkt.get());
+  }
+  for (unsigned i = 0; i < ic->nb_streams; ++i) {
+    if (!decoders[i]) continue;
+    if (avcodec_send_packet(decoders[i].get(), nullptr) >= 0) receive(i);
+  }
+  return facts;
+}
+
+void DamagePackets(const std::filesystem::path& file, int type, int first, int count) {
+  std::vector<std::pair<int64_t, int>> spans;
+  {
+    InputPtr ic = OpenInput(file);
+    const int index = Check(av_find_best_stream(ic.get(), static_cast<AVMediaType>(type), -1, -1, nullptr, 0), "stream to damage");
+    PacketPtr pkt(av_packet_alloc());
+    for (int n = 0; av_read_frame(ic.get(), pkt.get()) >= 0;) {
+      if (pkt->stream_index == index && n++ >= first && static_cast<int>(spans.size()) < count && pkt->pos >= 0)
+        spans.emplace_back(pkt->pos, pkt->size);
+      av_packet_unref(pkt.get());
+    }
+  }
+  if (static_cast<int>(spans.size()) < count) throw std::runtime_error("not enough packets to damage");
+  std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+  for (const auto& [pos, size] : spans) {
+    out.seekp(pos);
+    for (int k = 0; k < size; ++k) out.put(static_cast<char>(k % 7 == 0 ? 0x00 : 0xFF));
+  }
+  if (!out.flush()) throw std::runtime_error("cannot damage " + file.string());
 }
 
 double DecodeAudioRmsDbfs(const std::filesystem::path& file) {
