@@ -35,7 +35,7 @@ int64_t TCustomFFmpeg::EncodeFrame(TOutputStream& ost, const AVFrame* frame) {
       if (ost.passLog && enc->stats_out) std::fputs(enc->stats_out, ost.passLog.get());
       // The muxer needs the length of the last picture too.
       if (pkt->duration <= 0 && enc->framerate.num > 0 && enc->framerate.den > 0)
-        pkt->duration = av_rescale_q(1, av_inv_q(enc->framerate), enc->time_base);
+        pkt->duration = ff::av_rescale_q(1, av_inv_q(enc->framerate), enc->time_base);
     }
     ff::av_packet_rescale_ts(pkt, enc->time_base, ost.packetTimeBase);
     pkt->stream_index = ost.st->index;
@@ -135,7 +135,7 @@ void TCustomFFmpeg::Mux(TOutputStream& ost, AVPacket* packet, AVRational timeBas
   if (packet->dts != AV_NOPTS_VALUE) ost.lastMuxDts = packet->dts;
   const int64_t t = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
   if (t != AV_NOPTS_VALUE)
-    ost.endTime = std::max(ost.endTime, av_rescale_q(t + packet->duration, st->time_base, AVRational{1, AV_TIME_BASE}));
+    ost.endTime = std::max(ost.endTime, ff::av_rescale_q(t + packet->duration, st->time_base, AVRational{1, AV_TIME_BASE}));
   const int rc = ff::av_interleaved_write_frame(ost.muxer, packet);
   if (rc < 0) throw FFmpegException(ErrorText("av_interleaved_write_frame()", rc), rc);
 }

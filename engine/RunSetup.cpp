@@ -398,8 +398,8 @@ void TCustomFFmpeg::CopyChapters() {
         // The chapter on the output's time line (µs), clipped to the window
         // that is converted.
         const int64_t shift = file->tsOffset - s.startTime;
-        int64_t start = av_rescale_q(in->start, in->time_base, AVRational{1, AV_TIME_BASE}) + shift;
-        int64_t end = av_rescale_q(in->end, in->time_base, AVRational{1, AV_TIME_BASE}) + shift;
+        int64_t start = ff::av_rescale_q(in->start, in->time_base, AVRational{1, AV_TIME_BASE}) + shift;
+        int64_t end = ff::av_rescale_q(in->end, in->time_base, AVRational{1, AV_TIME_BASE}) + shift;
         if (end < 0) continue;
         if (s.recordingTime != INT64_MAX && start > s.recordingTime) break;
         start = std::max<int64_t>(0, start);
@@ -408,8 +408,8 @@ void TCustomFFmpeg::CopyChapters() {
         if (!chapter) throw FFmpegException("av_mallocz fail");
         chapter->id = in->id;
         chapter->time_base = in->time_base;
-        chapter->start = av_rescale_q(start, AVRational{1, AV_TIME_BASE}, in->time_base);
-        chapter->end = av_rescale_q(end, AVRational{1, AV_TIME_BASE}, in->time_base);
+        chapter->start = ff::av_rescale_q(start, AVRational{1, AV_TIME_BASE}, in->time_base);
+        chapter->end = ff::av_rescale_q(end, AVRational{1, AV_TIME_BASE}, in->time_base);
         ff::av_dict_copy(&chapter->metadata, in->metadata, 0);
         auto* table = static_cast<AVChapter**>(
             ff::av_realloc(oc->chapters, sizeof(AVChapter*) * (static_cast<size_t>(oc->nb_chapters) + 1)));

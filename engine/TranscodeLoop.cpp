@@ -19,17 +19,17 @@ namespace {
 constexpr AVRational kMicroseconds{1, AV_TIME_BASE};
 
 int64_t ToMicroseconds(int64_t t, AVRational timeBase) {
-  return av_rescale_q(t, timeBase, kMicroseconds);
+  return ff::av_rescale_q(t, timeBase, kMicroseconds);
 }
 
 // The length of one packet of `st` when the packet does not say.
 int64_t DefaultPacketDuration(AVFormatContext* ic, AVStream* st) {
   const AVCodecParameters* par = st->codecpar;
   if (par->codec_type == AVMEDIA_TYPE_AUDIO && par->frame_size > 0 && par->sample_rate > 0)
-    return av_rescale(par->frame_size, AV_TIME_BASE, par->sample_rate);
+    return ff::av_rescale(par->frame_size, AV_TIME_BASE, par->sample_rate);
   if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
     const AVRational rate = ff::av_guess_frame_rate(ic, st, nullptr);
-    if (rate.num > 0 && rate.den > 0) return av_rescale(AV_TIME_BASE, rate.den, rate.num);
+    if (rate.num > 0 && rate.den > 0) return ff::av_rescale(AV_TIME_BASE, rate.den, rate.num);
   }
   return 0;
 }
@@ -108,7 +108,7 @@ void TCustomFFmpeg::Transcode() {
     }
 
     if (file.tsOffset) {
-      const int64_t shift = av_rescale_q(file.tsOffset, kMicroseconds, st->time_base);
+      const int64_t shift = ff::av_rescale_q(file.tsOffset, kMicroseconds, st->time_base);
       if (pkt->dts != AV_NOPTS_VALUE) pkt->dts += shift;
       if (pkt->pts != AV_NOPTS_VALUE) pkt->pts += shift;
     }
@@ -127,7 +127,7 @@ void TCustomFFmpeg::Transcode() {
         file.tsOffset -= delta;
         if (s.verbose >= 3)
           Log(llVerbose, FormatText("timestamp discontinuity %" PRId64 ", new offset= %" PRId64, delta, file.tsOffset));
-        const int64_t shift = av_rescale_q(delta, kMicroseconds, st->time_base);
+        const int64_t shift = ff::av_rescale_q(delta, kMicroseconds, st->time_base);
         pkt->dts -= shift;
         if (pkt->pts != AV_NOPTS_VALUE) pkt->pts -= shift;
         for (int i = 0; i < file.streamCount; ++i) inputStreams_[file.firstStream + i]->isStart = true;
@@ -296,7 +296,7 @@ void TCustomFFmpeg::HandleDecodedFrame(TInputStream& ist, AVFrame& frame) {
     ist.pts = ist.dts;
   int64_t duration = 0;
   if (type == AVMEDIA_TYPE_AUDIO) {
-    if (frame.sample_rate > 0) duration = av_rescale(frame.nb_samples, AV_TIME_BASE, frame.sample_rate);
+    if (frame.sample_rate > 0) duration = ff::av_rescale(frame.nb_samples, AV_TIME_BASE, frame.sample_rate);
   } else {
     duration = frame.pkt_duration > 0 ? ToMicroseconds(frame.pkt_duration, ist.st->time_base)
                                       : DefaultPacketDuration(inputFiles_[ist.fileIndex]->context.get(), ist.st);
@@ -343,11 +343,11 @@ void TCustomFFmpeg::CopyPacket(TOutputStream& ost, TInputStream& ist, const AVPa
     counters_.audioBytes += packet.size;
   }
   const AVRational in = ist.st->time_base, tb = ost.packetTimeBase;
-  const int64_t start = av_rescale_q(s.startTime, kMicroseconds, tb);
-  out->pts = packet.pts != AV_NOPTS_VALUE ? av_rescale_q(packet.pts, in, tb) - start : AV_NOPTS_VALUE;
-  out->dts = (packet.dts != AV_NOPTS_VALUE ? av_rescale_q(packet.dts, in, tb) : av_rescale_q(ist.dts, kMicroseconds, tb)) -
+  const int64_t start = ff::av_rescale_q(s.startTime, kMicroseconds, tb);
+  out->pts = packet.pts != AV_NOPTS_VALUE ? ff::av_rescale_q(packet.pts, in, tb) - start : AV_NOPTS_VALUE;
+  out->dts = (packet.dts != AV_NOPTS_VALUE ? ff::av_rescale_q(packet.dts, in, tb) : ff::av_rescale_q(ist.dts, kMicroseconds, tb)) -
              start;
-  out->duration = av_rescale_q(packet.duration, in, tb);
+  out->duration = ff::av_rescale_q(packet.duration, in, tb);
   out->stream_index = ost.st->index;
   try {
     WritePacket(ost, out);
@@ -394,10 +394,10 @@ void TCustomFFmpeg::EncodeSubtitle(TOutputStream& ost, const AVSubtitle& subtitl
     const int rc = ff::av_new_packet(pkt, size);
     if (rc < 0) throw FFmpegException(ErrorText("av_new_packet", rc), rc);
     std::memcpy(pkt->data, subtitleBuffer_.data(), size);
-    pkt->pts = av_rescale_q(subPts - s.startTime, kMicroseconds, tb);
-    if (dvb && pass == 1) pkt->pts += av_rescale_q(sub.end_display_time, ms, tb);
+    pkt->pts = ff::av_rescale_q(subPts - s.startTime, kMicroseconds, tb);
+    if (dvb && pass == 1) pkt->pts += ff::av_rescale_q(sub.end_display_time, ms, tb);
     pkt->dts = pkt->pts;
-    pkt->duration = dvb ? 0 : av_rescale_q(sub.end_display_time, ms, tb);
+    pkt->duration = dvb ? 0 : ff::av_rescale_q(sub.end_display_time, ms, tb);
     pkt->flags |= AV_PKT_FLAG_KEY;
     pkt->stream_index = ost.st->index;
     try {
