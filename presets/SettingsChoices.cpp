@@ -69,10 +69,10 @@ TSettingsChoices DefaultSettingsChoices(const TFormatPreset& p) {
     w.Set(kVideoEncoder, VideoEncoderForDisplayName(*video));
     if (qv::IEquals(*video, "h264")) {
       if (qv::IEquals(p.paraBitExact, "true")) w.Set("paraBitExact", p.paraBitExact);
-      for (const auto& [key, value] : {std::pair{"paraMaxBitrate", &p.paraMaxBitrate},
-                                       std::pair{"paraBufferSize", &p.paraBufferSize},
-                                       std::pair{"paraLevel", &p.paraLevel}, std::pair{"paraQscale", &p.paraQscale},
-                                       std::pair{"paraGop", &p.paraGop}})
+      for (const auto& [key, value] :
+           {std::pair{"paraMaxBitrate", &p.paraMaxBitrate}, std::pair{"paraBufferSize", &p.paraBufferSize},
+            std::pair{"paraLevel", &p.paraLevel}, std::pair{"paraQscale", &p.paraQscale},
+            std::pair{"paraGop", &p.paraGop}})
         if (PositiveInteger(*value)) w.Set(key, *value);
       const auto coder = qv::ParseInteger(p.paraCoder);
       if (coder && *coder >= 0) w.Set("paraCoder", p.paraCoder);

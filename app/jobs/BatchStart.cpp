@@ -1,8 +1,8 @@
 #include "app/jobs/BatchStart.h"
 
 #include "app/core/OutputFolders.h"
-#include "app/core/TextUtil.h"
 #include "app/core/SettingsKeys.h"
+#include "app/core/TextUtil.h"
 #include "app/jobs/FormatSettings.h"
 #include "engine/ConvertEngine.h"
 #include "presets/FormatCatalog.h"
@@ -20,7 +20,8 @@ std::string NameOf(const std::string& line) {
 }
 std::string ValueOf(const std::string& line) {
   const size_t eq = line.find('=');
-  return eq == std::string::npos ? std::string() : std::string(qv::Trim(std::string_view(line).substr(eq + 1)));
+  return eq == std::string::npos ? std::string()
+                                 : std::string(qv::Trim(std::string_view(line).substr(eq + 1)));
 }
 
 void ClearPictureSettings(TOutputOptions& o, bool crops) {
@@ -141,9 +142,12 @@ void AddOutputOptionLines(TOutputOptions& o, const std::vector<std::string>& lin
 void AddInputOptionLines(TInputOptions& in, const std::vector<std::string>& lines) {
   for (const std::string& line : lines) {
     const std::string name = NameOf(line);
-    if (name == "f") in.FileFormat.clear();
-    else if (name == "ss") in.StartTime = AV_NOPTS_VALUE;
-    else if (name == "programid") in.ProgramID = -1;
+    if (name == "f")
+      in.FileFormat.clear();
+    else if (name == "ss")
+      in.StartTime = AV_NOPTS_VALUE;
+    else if (name == "programid")
+      in.ProgramID = -1;
     AppendLine(in.ExtOptions, line);
   }
 }
@@ -160,11 +164,20 @@ int TBatchStart::FormatCode() const {
 void TBatchStart::Begin() {
   switch (global_.Settings().ReadInteger(qv::settings::kSection, qv::settings::kPriority,
                                          qv::settings::kDefaultPriority)) {
-    case 0: engine_.SetThreadPriority(tpIdle); break;
-    case 1: engine_.SetThreadPriority(tpNormal); break;
-    case 2: engine_.SetThreadPriority(tpLower); break;
-    case 3: engine_.SetThreadPriority(tpLowest); break;
-    default: break;
+    case 0:
+      engine_.SetThreadPriority(tpIdle);
+      break;
+    case 1:
+      engine_.SetThreadPriority(tpNormal);
+      break;
+    case 2:
+      engine_.SetThreadPriority(tpLower);
+      break;
+    case 3:
+      engine_.SetThreadPriority(tpLowest);
+      break;
+    default:
+      break;
   }
   engine_.ClearTasks();
   givenNames_.clear();
@@ -182,8 +195,9 @@ TRowStart TBatchStart::PrepareRow(const std::string& caption, TlvFilesRecord& re
   // The destination comes from the row's own source, so a source that can
   // no longer be opened never borrows another row's name.
   const std::string suffix = "." + preset.FileExt;
-  result.OutputFile = overrides_.OutputDir ? qv::UniqueOutputName(*overrides_.OutputDir, caption, suffix, givenNames_)
-                                           : MakeOutputPath(global_, caption, suffix, givenNames_);
+  result.OutputFile = overrides_.OutputDir
+                          ? qv::UniqueOutputName(*overrides_.OutputDir, caption, suffix, givenNames_)
+                          : MakeOutputPath(global_, caption, suffix, givenNames_);
 
   TAVProbe& probe = engine_.Probe();
   TProbeCloser closer{probe};
@@ -192,7 +206,8 @@ TRowStart TBatchStart::PrepareRow(const std::string& caption, TlvFilesRecord& re
     return result;
   }
 
-  record.ZoomMode = overrides_.ZoomMode ? *overrides_.ZoomMode : ReadFormatSettings(settings, preset, code).Zoom;
+  record.ZoomMode =
+      overrides_.ZoomMode ? *overrides_.ZoomMode : ReadFormatSettings(settings, preset, code).Zoom;
   TInputOptions input = JobInputOptions(record, caption);
   TOutputOptions output = JobOutputOptions(record, result.OutputFile);
   TBuildEnvironment env{settings, presets, AskDefaultSize};
@@ -223,7 +238,8 @@ void TBatchStart::PrepareRows(const std::vector<TJobRow>& rows) {
     if (!rows[r].Checked || !rows[r].Record) continue;
     TRowStart row = PrepareRow(rows[r].Caption, *rows[r].Record);
     if (row.Task >= 0) {
-      if (static_cast<int>(taskRows_.size()) <= row.Task) taskRows_.resize(static_cast<size_t>(row.Task) + 1, -1);
+      if (static_cast<int>(taskRows_.size()) <= row.Task)
+        taskRows_.resize(static_cast<size_t>(row.Task) + 1, -1);
       taskRows_[static_cast<size_t>(row.Task)] = static_cast<int>(r);
     }
     rowResults_[r] = std::move(row);

@@ -88,4 +88,6 @@ void AddOutputOptionLines(TOutputOptions& output, const std::vector<std::string>
 void AddInputOptionLines(TInputOptions& input, const std::vector<std::string>& lines);
 
 // A task ended well: it ran to its end and nothing failed.
-inline bool TaskSucceeded(bool finished, bool failed) { return finished && !failed; }
+inline bool TaskSucceeded(bool finished, bool failed) {
+  return finished && !failed;
+}

@@ -95,8 +95,8 @@ std::vector<std::string> SplitCommas(std::string_view text) {
 int ParseCount(const std::string& option, const std::string& value, int min, int max) {
   const auto n = ParseInteger(value);
   if (!n || *n < min || *n > max)
-    throw TUsageError(option + " needs a whole number from " + std::to_string(min) + " to " + std::to_string(max) +
-                      ", not \"" + value + "\"");
+    throw TUsageError(option + " needs a whole number from " + std::to_string(min) + " to " +
+                      std::to_string(max) + ", not \"" + value + "\"");
   return static_cast<int>(*n);
 }
 
@@ -160,7 +160,8 @@ TCommand ParseArguments(const std::vector<std::string>& args) {
     } else if (arg == "--format") {
       const std::string v = value();
       const auto code = ParseInteger(v);
-      if (!code || *code < 0 || *code > 100000) throw TUsageError("--format needs a format code, not \"" + v + "\"");
+      if (!code || *code < 0 || *code > 100000)
+        throw TUsageError("--format needs a format code, not \"" + v + "\"");
       cmd.overrides.FormatCode = static_cast<int>(*code);
     } else if (arg == "--out") {
       const std::string v = value();
@@ -174,7 +175,8 @@ TCommand ParseArguments(const std::vector<std::string>& args) {
       std::optional<int64_t> start, end;
       if (parts.size() == 2) start = ParseTime(parts[0]), end = ParseTime(parts[1]);
       if (!start || !end || *end <= *start)
-        throw TUsageError("--trim needs START,END in seconds (or h:mm:ss) with END after START, not \"" + v + "\"");
+        throw TUsageError("--trim needs START,END in seconds (or h:mm:ss) with END after START, not \"" + v +
+                          "\"");
       cmd.trimStart = *start;
       cmd.trimLength = *end - *start;
     } else if (arg == "--crop") {
@@ -183,7 +185,8 @@ TCommand ParseArguments(const std::vector<std::string>& args) {
       if (parts.size() != 4) throw TUsageError("--crop needs TOP,LEFT,BOTTOM,RIGHT, not \"" + v + "\"");
       for (int k = 0; k < 4; ++k) {
         const auto n = ParseInteger(parts[static_cast<size_t>(k)]);
-        if (!n || *n < 0 || *n > 100000) throw TUsageError("--crop needs pixel counts of 0 or more, not \"" + v + "\"");
+        if (!n || *n < 0 || *n > 100000)
+          throw TUsageError("--crop needs pixel counts of 0 or more, not \"" + v + "\"");
         cmd.crop[k] = static_cast<int>(*n) / 2 * 2;  // crops are even
       }
     } else if (arg == "--zoom") {
@@ -202,9 +205,11 @@ TCommand ParseArguments(const std::vector<std::string>& args) {
       throw TUsageError("unknown option \"" + args[i] + "\"");
     }
   }
-  if (!modeSet) throw TUsageError("nothing to do: give --convert, --list-formats, --info, --help or --version");
+  if (!modeSet)
+    throw TUsageError("nothing to do: give --convert, --list-formats, --info, --help or --version");
   if ((cmd.mode == TMode::Convert || cmd.mode == TMode::Info) && cmd.files.empty())
-    throw TUsageError(std::string(cmd.mode == TMode::Convert ? "--convert" : "--info") + " needs at least one file");
+    throw TUsageError(std::string(cmd.mode == TMode::Convert ? "--convert" : "--info") +
+                      " needs at least one file");
   if (cmd.mode != TMode::Convert && cmd.mode != TMode::Info && !cmd.files.empty())
     throw TUsageError("unexpected argument \"" + cmd.files.front() + "\"");
   return cmd;
@@ -310,7 +315,8 @@ class TConversion {
     TInterruptGuard interrupts;
     TGlobalObject global;
     global.OnMessage = [this](const std::string& text, const std::string&, TMessageKind kind) {
-      con_.err << kProgram << ": " << (kind == TMessageKind::mkError ? "error: " : "warning: ") << text << '\n';
+      con_.err << kProgram << ": " << (kind == TMessageKind::mkError ? "error: " : "warning: ") << text
+               << '\n';
     };
     SetUpLogger();
 
@@ -358,8 +364,10 @@ class TConversion {
       // Verbose lines arrive whatever the level.
       if (level > llError || cmd_.quiet || !line.starts_with('[')) return;
       std::lock_guard lock(mutex_);
-      if (++libraryLines_ <= kMaxLibraryLines) messages_.push_back(std::string(Trim(line)));
-      else if (libraryLines_ == kMaxLibraryLines + 1) messages_.push_back("(further library messages left out)");
+      if (++libraryLines_ <= kMaxLibraryLines)
+        messages_.push_back(std::string(Trim(line)));
+      else if (libraryLines_ == kMaxLibraryLines + 1)
+        messages_.push_back("(further library messages left out)");
     };
   }
 
@@ -436,7 +444,8 @@ class TConversion {
   }
 
   TFileState* FileOfTaskLocked(int task) {
-    if (task < 0 || task >= static_cast<int>(tasks_.size()) || tasks_[static_cast<size_t>(task)] < 0) return nullptr;
+    if (task < 0 || task >= static_cast<int>(tasks_.size()) || tasks_[static_cast<size_t>(task)] < 0)
+      return nullptr;
     return &files_[static_cast<size_t>(tasks_[static_cast<size_t>(task)])];
   }
 
@@ -564,12 +573,15 @@ class TConversion {
     } else if (f.failed) {
       const std::string error = f.error.empty() ? "conversion failed" : f.error;
       // Error texts of the libraries often name the file already.
-      if (error.starts_with(f.source + ":")) con_.err << kProgram << ": " << error << '\n';
-      else con_.err << kProgram << ": " << f.source << ": " << error << '\n';
+      if (error.starts_with(f.source + ":"))
+        con_.err << kProgram << ": " << error << '\n';
+      else
+        con_.err << kProgram << ": " << f.source << ": " << error << '\n';
     } else if (f.started) {
       con_.err << kProgram << ": " << f.source << ": stopped";
       std::error_code ec;
-      if (!f.output.empty() && fs::exists(f.output, ec)) con_.err << "; the part converted is in " << f.output;
+      if (!f.output.empty() && fs::exists(f.output, ec))
+        con_.err << "; the part converted is in " << f.output;
       con_.err << '\n';
     } else {
       con_.err << kProgram << ": " << f.source << ": not converted (stopped before it began)\n";
@@ -579,13 +591,17 @@ class TConversion {
   void Summary() {
     int converted = 0, failed = 0, stopped = 0;
     for (const TFileState& f : files_) {
-      if (TaskSucceeded(f.finished, f.failed)) ++converted;
-      else if (f.failed) ++failed;
-      else ++stopped;
+      if (TaskSucceeded(f.finished, f.failed))
+        ++converted;
+      else if (f.failed)
+        ++failed;
+      else
+        ++stopped;
     }
     if (cmd_.quiet) return;
     const double took = std::chrono::duration<double>(Clock::now() - runStart_).count();
-    con_.out << converted << " of " << files_.size() << (files_.size() == 1 ? " file" : " files") << " converted";
+    con_.out << converted << " of " << files_.size() << (files_.size() == 1 ? " file" : " files")
+             << " converted";
     if (failed) con_.out << ", " << failed << " failed";
     if (stopped) con_.out << ", " << stopped << " stopped";
     con_.out << " in " << FormatSeconds(std::llround(took)) << '\n';
@@ -718,13 +734,18 @@ int Run(const std::vector<std::string>& args, const TConsole& console) {
   }
   try {
     switch (cmd.mode) {
-      case TMode::Help: console.out << HelpText(); return kExitOk;
+      case TMode::Help:
+        console.out << HelpText();
+        return kExitOk;
       case TMode::Version:
         console.out << kApplicationTitle << ' ' << QV_VERSION_STRING << '\n';
         return kExitOk;
-      case TMode::ListFormats: return ListFormats(console);
-      case TMode::Info: return Info(cmd.files, console);
-      case TMode::Convert: return TConversion(cmd, console).Run();
+      case TMode::ListFormats:
+        return ListFormats(console);
+      case TMode::Info:
+        return Info(cmd.files, console);
+      case TMode::Convert:
+        return TConversion(cmd, console).Run();
     }
   } catch (const std::exception& e) {
     console.err << kProgram << ": " << e.what() << '\n';

@@ -23,8 +23,8 @@ struct TConsole {
 
 // Exit codes.
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailed = 1;       // a file failed (the others were converted)
-inline constexpr int kExitUsage = 2;        // the command line itself is wrong
+inline constexpr int kExitFailed = 1;         // a file failed (the others were converted)
+inline constexpr int kExitUsage = 2;          // the command line itself is wrong
 inline constexpr int kExitInterrupted = 130;  // stopped with Ctrl-C
 
 // Whether the arguments (without the program name) ask for the command line

@@ -15,12 +15,12 @@ inline constexpr int32_t kNeutralSaturation = 255;  // 0..512
 inline constexpr int32_t kNeutralExposure = 0;      // -255..512
 
 struct TlvFilesRecord {
-  int32_t Slot = 0;  // position in the add dialog's selection; nothing reads it
-  std::string FileName;    // full path of the source
-  std::string OutputFile;  // destination computed when the row was added
-  int32_t DurationSeconds = 0;  // whole seconds, truncated
-  int64_t TrimStart = 0;   // µs; 0: from the beginning
-  int64_t TrimLength = 0;  // µs of the kept section; 0: no trim
+  int32_t Slot = 0;               // position in the add dialog's selection; nothing reads it
+  std::string FileName;           // full path of the source
+  std::string OutputFile;         // destination computed when the row was added
+  int32_t DurationSeconds = 0;    // whole seconds, truncated
+  int64_t TrimStart = 0;          // µs; 0: from the beginning
+  int64_t TrimLength = 0;         // µs of the kept section; 0: no trim
   std::string ZoomMode = "lbox";  // "full", "lbox", "pan" or "center"; set again at Start
   // Crop in source pixels (even), and the same crop in the crop dialog's
   // preview pixels.
@@ -31,7 +31,7 @@ struct TlvFilesRecord {
   int32_t Contrast = kNeutralContrast;
   int32_t Saturation = kNeutralSaturation;
   int32_t Exposure = kNeutralExposure;
-  bool ProcessText = false;   // stored state of hidden crop-dialog options
+  bool ProcessText = false;  // stored state of hidden crop-dialog options
   bool ProcessImage = false;
 
   // Whether any of the four source crops is above 0.

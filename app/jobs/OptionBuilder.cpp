@@ -18,7 +18,9 @@ int Even(double x) {
   return static_cast<int>(whole) / 2 * 2;
 }
 
-int Pad(int n, int e) { return (n - e) / 4 * 2; }
+int Pad(int n, int e) {
+  return (n - e) / 4 * 2;
+}
 
 bool ValueInListRange(std::string_view list, double value) {
   const size_t firstComma = list.find(',');
@@ -105,7 +107,9 @@ std::string Lower(std::string s) {
   return s;
 }
 
-std::string Size(int w, int h, char sep) { return std::to_string(w) + sep + std::to_string(h); }
+std::string Size(int w, int h, char sep) {
+  return std::to_string(w) + sep + std::to_string(h);
+}
 
 // A stored kbit/s value as bit/s, kept within the record's int.
 int KiloToUnits(double kilo) {
@@ -122,8 +126,8 @@ bool OneOf(std::string_view value, std::initializer_list<const char*> list, bool
 // The working state of one build.
 class TBuild {
  public:
-  TBuild(const TlvFilesRecord& record, int code, TOutputOptions& out, const TSourceFacts& src, TInputOptions& in,
-         const TBuildEnvironment& env)
+  TBuild(const TlvFilesRecord& record, int code, TOutputOptions& out, const TSourceFacts& src,
+         TInputOptions& in, const TBuildEnvironment& env)
       : rec_(record), code_(code), out_(out), src_(src), in_(in), env_(env) {}
 
   void Run() {
@@ -158,10 +162,9 @@ class TBuild {
 
   void VideoCodec() {
     const std::string& v = user_.VideoEncoder;
-    if (OneOf(v,
-              {"mpeg4", "libxvid", "mpeg1video", "mpeg2video", "msmpeg4", "msmpeg4v1", "msmpeg4v2", "huffyuv",
-               "dvvideo", "rawvideo", "h263p", "h263", "rv10", "rv20", "ljpeg", "mjpeg", "svq1", "zlib", "wmv1",
-               "wmv2"},
+    if (OneOf(v, {"mpeg4",   "libxvid", "mpeg1video", "mpeg2video", "msmpeg4", "msmpeg4v1", "msmpeg4v2",
+                  "huffyuv", "dvvideo", "rawvideo",   "h263p",      "h263",    "rv10",      "rv20",
+                  "ljpeg",   "mjpeg",   "svq1",       "zlib",       "wmv1",    "wmv2"},
               false)) {
       out_.VideoCodec = v;
       if (v == "mpeg2video") out_.Target = 3;
@@ -224,13 +227,15 @@ class TBuild {
     if (rate != kAsSourceText) {
       if (const auto r = ParseNumber(rate); r && *r > 0) out_.FrameRate = rate;
     }
-    if (OneOf(preset_.Format, {"ipod", "3gp", "3g2", "avi", "psp", "mov", "vcd", "flv", "mpegts", "vob", "asf", "dv"},
-              true))
+    if (OneOf(preset_.Format,
+              {"ipod", "3gp", "3g2", "avi", "psp", "mov", "vcd", "flv", "mpegts", "vob", "asf", "dv"}, true))
       out_.FileFormat = preset_.Format;
     sw_ = src_.Width;
     sh_ = src_.Height;
-    if (rec_.HasCrop() && sw_ > 0 && sh_ > 0 && (rec_.CropLeft + rec_.CropRight >= sw_ || rec_.CropTop + rec_.CropBottom >= sh_))
-      throw TJobError("The crop of " + rec_.FileName + " leaves no picture (" + Size(sw_, sh_, 'x') + " source).");
+    if (rec_.HasCrop() && sw_ > 0 && sh_ > 0 &&
+        (rec_.CropLeft + rec_.CropRight >= sw_ || rec_.CropTop + rec_.CropBottom >= sh_))
+      throw TJobError("The crop of " + rec_.FileName + " leaves no picture (" + Size(sw_, sh_, 'x') +
+                      " source).");
     TargetSize();
     for (int* crop : {&out_.CropTop, &out_.CropBottom, &out_.CropLeft, &out_.CropRight})
       if (*crop == -1) *crop = 0;
@@ -286,28 +291,33 @@ class TBuild {
     if (w_ <= sw_ && h_ >= sh_) vertical();
     if (w_ >= sw_ && h_ <= sh_) horizontal();
     if (w_ >= sw_ && h_ >= sh_) {
-      if (order > 0) vertical();
-      else if (order < 0) horizontal();
-      else top = VerticalPad(), left = HorizontalPad();
+      if (order > 0)
+        vertical();
+      else if (order < 0)
+        horizontal();
+      else
+        top = VerticalPad(), left = HorizontalPad();
     }
     if (w_ <= sw_ && h_ <= sh_) {
-      if (order > 0) vertical();
-      else horizontal();
+      if (order > 0)
+        vertical();
+      else
+        horizontal();
     }
     if (w_ == sw_ && h_ == sh_) top = left = 0;
 
     const int iw = w_ - 2 * left, ih = h_ - 2 * top;
     out_.AspectRatio = Size(iw, ih, ':');
-    const std::string pad = "pad=" + std::to_string(w_) + ':' + std::to_string(h_) + ':' + std::to_string(left) +
-                            ':' + std::to_string(top);
+    const std::string pad = "pad=" + std::to_string(w_) + ':' + std::to_string(h_) + ':' +
+                            std::to_string(left) + ':' + std::to_string(top);
     if (rec_.HasCrop()) {
       // The crop happens in the filter alone (named keys, so the order of
       // the arguments cannot be misread); the engine must not crop again.
       out_.CropTop = out_.CropBottom = out_.CropLeft = out_.CropRight = 0;
       filter_ = "crop=x=" + std::to_string(rec_.CropLeft) + ":y=" + std::to_string(rec_.CropTop) +
                 ":w=" + std::to_string(sw_ - rec_.CropLeft - rec_.CropRight) +
-                ":h=" + std::to_string(sh_ - rec_.CropTop - rec_.CropBottom) + ",scale=" + std::to_string(iw) + ':' +
-                std::to_string(ih) + ',' + pad;
+                ":h=" + std::to_string(sh_ - rec_.CropTop - rec_.CropBottom) +
+                ",scale=" + std::to_string(iw) + ':' + std::to_string(ih) + ',' + pad;
     } else {
       out_.FrameSize = Size(iw, ih, 'x');
       filter_ = pad;
@@ -340,9 +350,12 @@ class TBuild {
     auto horizontal = [&] { left = right = HorizontalPad(); };
     auto byShape = [&] {
       const int order = ShapeOrder();
-      if (order > 0) vertical();
-      else if (order < 0) horizontal();
-      else vertical(), horizontal();
+      if (order > 0)
+        vertical();
+      else if (order < 0)
+        horizontal();
+      else
+        vertical(), horizontal();
     };
     bool padded = false;
     if (w_ <= sw_ && h_ >= sh_) vertical(), padded = true;
@@ -412,7 +425,8 @@ class TBuild {
     if (qv::Trim(out_.AudioCodec).empty()) out_.DisableAudio = true;
     const std::string& ch = user_.Channel;
     if (ch != kAsSourceText) {
-      if (const auto n = ParseInteger(ch); n && *n >= INT_MIN && *n <= INT_MAX) out_.AudioChannels = static_cast<int>(*n);
+      if (const auto n = ParseInteger(ch); n && *n >= INT_MIN && *n <= INT_MAX)
+        out_.AudioChannels = static_cast<int>(*n);
     }
     Volume();
     SampleRate();
@@ -421,12 +435,13 @@ class TBuild {
 
   void AudioOnly() {
     out_.AudioCodec = user_.AudioEncoder;
-    if (OneOf(preset_.Format, {"amr", "ac3", "asf", "aiff", "au", "voc", "flac", "flv", "avi", "matroska", "mmf"},
-              true))
+    if (OneOf(preset_.Format,
+              {"amr", "ac3", "asf", "aiff", "au", "voc", "flac", "flv", "avi", "matroska", "mmf"}, true))
       out_.FileFormat = Lower(preset_.Format);
     const std::string& ch = user_.Channel;
     if (ch != kAsSourceText) {
-      if (const auto n = ParseInteger(ch); n && *n > 0 && *n <= INT_MAX) out_.AudioChannels = static_cast<int>(*n);
+      if (const auto n = ParseInteger(ch); n && *n > 0 && *n <= INT_MAX)
+        out_.AudioChannels = static_cast<int>(*n);
     }
     SampleRate();
     AudioBitrate();
@@ -472,7 +487,7 @@ TOutputOptions JobOutputOptions(const TlvFilesRecord& record, const std::string&
   return out;
 }
 
-void BuildOptions(const TlvFilesRecord& record, int formatCode, TOutputOptions& output, const TSourceFacts& source,
-                  TInputOptions& input, const TBuildEnvironment& env) {
+void BuildOptions(const TlvFilesRecord& record, int formatCode, TOutputOptions& output,
+                  const TSourceFacts& source, TInputOptions& input, const TBuildEnvironment& env) {
   TBuild(record, formatCode, output, source, input, env).Run();
 }

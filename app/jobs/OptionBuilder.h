@@ -57,8 +57,8 @@ TOutputOptions JobOutputOptions(const TlvFilesRecord& record, const std::string&
 // format code. output holds FileName and possibly the crop fields and
 // RecordingTime; input holds FileName and StartTime. Raises TJobError for a
 // stored volume that is not a number and for a crop that leaves no picture.
-void BuildOptions(const TlvFilesRecord& record, int formatCode, TOutputOptions& output, const TSourceFacts& source,
-                  TInputOptions& input, const TBuildEnvironment& env);
+void BuildOptions(const TlvFilesRecord& record, int formatCode, TOutputOptions& output,
+                  const TSourceFacts& source, TInputOptions& input, const TBuildEnvironment& env);
 
 namespace qv {
 

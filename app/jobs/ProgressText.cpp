@@ -9,7 +9,9 @@
 namespace qv::cli {
 namespace {
 
-std::string Clock(double seconds) { return seconds < 0 ? "-:--:--" : FormatSeconds(std::llround(seconds)); }
+std::string Clock(double seconds) {
+  return seconds < 0 ? "-:--:--" : FormatSeconds(std::llround(seconds));
+}
 
 std::string SpeedText(const TFileProgress& p) {
   const double s = Speed(p);
@@ -56,8 +58,8 @@ double Speed(const TFileProgress& p) {
 }
 
 std::string ProgressBarLine(const TFileProgress& p, int width) {
-  const std::string tail = "  " + PercentText(p) + "  " + Clock(p.Elapsed) + "  left " + Clock(SecondsLeft(p)) +
-                           "  " + SpeedText(p);
+  const std::string tail = "  " + PercentText(p) + "  " + Clock(p.Elapsed) + "  left " +
+                           Clock(SecondsLeft(p)) + "  " + SpeedText(p);
   // Name, two blanks, the bar in brackets, then the tail.
   const int room = width - static_cast<int>(tail.size()) - 4;
   const int nameWidth = std::clamp(room / 3, 8, 40);

@@ -6,10 +6,10 @@
 #include <string>
 
 struct TFileProgress {
-  std::string Name;        // what the line calls the file
-  int64_t Done = 0;        // µs of output written
-  int64_t Total = -1;      // µs the output will last; -1 unknown
-  double Elapsed = 0;      // seconds since the file's conversion started
+  std::string Name;    // what the line calls the file
+  int64_t Done = 0;    // µs of output written
+  int64_t Total = -1;  // µs the output will last; -1 unknown
+  double Elapsed = 0;  // seconds since the file's conversion started
 };
 
 namespace qv::cli {

@@ -27,9 +27,9 @@ struct TWmRec {
   // Text item.
   std::string Text;
   TWmFont Font;
-  int32_t TextLeft = 0, TextTop = 0;  // may lie outside the frame
+  int32_t TextLeft = 0, TextTop = 0;      // may lie outside the frame
   int32_t TextWidth = 0, TextHeight = 0;  // the measured text in its font
-  int32_t TextOpacity = 255;  // 0..255, 255 opaque
+  int32_t TextOpacity = 255;              // 0..255, 255 opaque
   uint32_t BackColor = 0;
   bool HasBackColor = false;  // false: transparent background
   // Picture item (a BMP file, read again for every frame).

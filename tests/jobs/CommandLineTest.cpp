@@ -23,7 +23,9 @@ using qv::test::FixturePath;
 using qv::test::RunCli;
 using qv::test::TempDir;
 
-std::string Clip() { return FixturePath(Fixture::MovMpeg4Pcm).string(); }
+std::string Clip() {
+  return FixturePath(Fixture::MovMpeg4Pcm).string();
+}
 
 class CommandLine : public testing::Test {
  protected:
@@ -71,8 +73,9 @@ TEST(CommandLineArgs, WhichArgumentsBelongToTheCommandLine) {
 TEST_F(CommandLine, HelpVersionFormatsAndInfo) {
   auto r = RunCli({"--help", "--bogus"});
   EXPECT_EQ(r.rc, 0);
-  for (const char* flag : {"--convert", "--format", "--out", "--parallel", "--trim", "--crop", "--zoom", "--option",
-                           "--input-option", "--quiet", "--list-formats", "--info", "--version", "--show"})
+  for (const char* flag :
+       {"--convert", "--format", "--out", "--parallel", "--trim", "--crop", "--zoom", "--option",
+        "--input-option", "--quiet", "--list-formats", "--info", "--version", "--show"})
     EXPECT_NE(r.out.find(flag), std::string::npos) << flag;
 
   r = RunCli({"--version"});
@@ -105,8 +108,8 @@ TEST_F(CommandLine, BatchWithBadAndSameNamedFiles) {
   const std::string notMedia = FixturePath(Fixture::NotMedia).string();
 
   const auto r = RunCli({"--convert", (sources / "a" / "clip.mov").string(), notMedia, missing,
-                         (sources / "b" / "clip.mov").string(), (sources / "clip.qt").string(), "--out", Out(),
-                         "--format", "0", "--option", "vframes=5"});
+                         (sources / "b" / "clip.mov").string(), (sources / "clip.qt").string(), "--out",
+                         Out(), "--format", "0", "--option", "vframes=5"});
   EXPECT_EQ(r.rc, qv::cli::kExitFailed);
   EXPECT_NE(r.err.find(notMedia), std::string::npos) << r.err;
   EXPECT_NE(r.err.find(missing), std::string::npos) << r.err;
@@ -165,7 +168,8 @@ TEST_F(CommandLine, QuietPrintsOnlyTheOutputPaths) {
 }
 
 TEST_F(CommandLine, ProgressBarsOnATerminal) {
-  const auto r = RunCli({"--convert", Clip(), Clip(), "--out", Out(), "--format", "204", "--parallel", "2"}, true);
+  const auto r =
+      RunCli({"--convert", Clip(), Clip(), "--out", Out(), "--format", "204", "--parallel", "2"}, true);
   EXPECT_EQ(r.rc, 0) << r.err;
   // Bars redrawn in place: the cursor goes back up over them.
   EXPECT_NE(r.err.find("  [####"), std::string::npos) << r.err;

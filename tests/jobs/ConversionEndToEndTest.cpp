@@ -30,17 +30,26 @@ struct TFormatCase {
 };
 
 const TFormatCase kFormats[] = {
-    {0, kMov, "mpeg4", "aac", "isom"},     {1, kMov, "h264", "aac", "M4V "},
-    {100, "mpeg", "mpeg1video", "mp2", ""}, {101, "mpeg", "mpeg2video", "mp2", ""},
-    {102, kMov, "mpeg4", "aac", "isom"},   {103, kMov, "h264", "aac", "isom"},
-    {104, "avi", "mpeg4", "mp3", ""},      {105, "asf", "wmv2", "wmav2", ""},
-    {106, "avi", "mpeg4", "mp3", ""},      {107, "avi", "mpeg4", "mp3", ""},
+    {0, kMov, "mpeg4", "aac", "isom"},
+    {1, kMov, "h264", "aac", "M4V "},
+    {100, "mpeg", "mpeg1video", "mp2", ""},
+    {101, "mpeg", "mpeg2video", "mp2", ""},
+    {102, kMov, "mpeg4", "aac", "isom"},
+    {103, kMov, "h264", "aac", "isom"},
+    {104, "avi", "mpeg4", "mp3", ""},
+    {105, "asf", "wmv2", "wmav2", ""},
+    {106, "avi", "mpeg4", "mp3", ""},
+    {107, "avi", "mpeg4", "mp3", ""},
     // 108 fails while the engine keeps the decoder's yuv420p for the DV
     // encoder, which takes 720x480 only as yuv411p (its profile table).
-    {108, "dv", "dvvideo", "pcm_s16le", ""}, {109, "dv", "dvvideo", "pcm_s16le", ""},
-    {200, "mp3", "", "mp3", ""},           {201, "aac", "", "aac", ""},
-    {202, kMov, "", "aac", "M4A "},        {203, "asf", "", "wmav2", ""},
-    {204, "wav", "", "pcm_s16le", ""},     {205, "ogg", "", "vorbis", ""},
+    {108, "dv", "dvvideo", "pcm_s16le", ""},
+    {109, "dv", "dvvideo", "pcm_s16le", ""},
+    {200, "mp3", "", "mp3", ""},
+    {201, "aac", "", "aac", ""},
+    {202, kMov, "", "aac", "M4A "},
+    {203, "asf", "", "wmav2", ""},
+    {204, "wav", "", "pcm_s16le", ""},
+    {205, "ogg", "", "vorbis", ""},
     {206, "ac3", "", "ac3", ""},
 };
 
@@ -60,8 +69,8 @@ TEST_F(EndToEnd, EveryCatalogueFormatWithItsDefaults) {
   for (const TFormatCase& f : kFormats) {
     SCOPED_TRACE(FormatCaption(f.code));
     const fs::path folder = out_ / std::to_string(f.code);
-    const auto r = RunCli({"-q", "--convert", source.string(), "--format", std::to_string(f.code), "--out",
-                           folder.string()});
+    const auto r = RunCli(
+        {"-q", "--convert", source.string(), "--format", std::to_string(f.code), "--out", folder.string()});
     // Every row runs, so one failing format does not hide another.
     EXPECT_EQ(r.rc, 0) << r.err;
     if (r.rc != 0 || r.out.empty()) continue;

@@ -34,10 +34,12 @@ TEST(JobRecord, CustomHookOnlyForRealEdits) {
       {"saturation", [](TlvFilesRecord& r) { r.Saturation = 0; }, true},
       {"exposure", [](TlvFilesRecord& r) { r.Exposure = 10; }, true},
       {"crop alone", [](TlvFilesRecord& r) { r.CropTop = 8; }, false},
-      {"text item", [](TlvFilesRecord& r) { r.WaterMarks.push_back(std::make_unique<TWmRec>(TWmRec::NewText(9))); },
-       true},
+      {"text item",
+       [](TlvFilesRecord& r) { r.WaterMarks.push_back(std::make_unique<TWmRec>(TWmRec::NewText(9))); }, true},
       {"picture item",
-       [](TlvFilesRecord& r) { r.WaterMarks.push_back(std::make_unique<TWmRec>(TWmRec::NewImage("/l.bmp", 9, 80))); },
+       [](TlvFilesRecord& r) {
+         r.WaterMarks.push_back(std::make_unique<TWmRec>(TWmRec::NewImage("/l.bmp", 9, 80)));
+       },
        true},
       {"empty first item, full second",
        [](TlvFilesRecord& r) {

@@ -47,9 +47,9 @@ struct TJobFiles {
 // "s=320x180 aspect=320:180 crop=T,L,B,R vf=..." ("-" for an unset text).
 inline std::string Geometry(const TOutputOptions& o) {
   auto text = [](const std::string& s) { return s.empty() ? std::string("-") : s; };
-  return "s=" + text(o.FrameSize) + " aspect=" + text(o.AspectRatio) + " crop=" + std::to_string(o.CropTop) + ',' +
-         std::to_string(o.CropLeft) + ',' + std::to_string(o.CropBottom) + ',' + std::to_string(o.CropRight) +
-         " vf=" + text(o.VideoFilters);
+  return "s=" + text(o.FrameSize) + " aspect=" + text(o.AspectRatio) + " crop=" + std::to_string(o.CropTop) +
+         ',' + std::to_string(o.CropLeft) + ',' + std::to_string(o.CropBottom) + ',' +
+         std::to_string(o.CropRight) + " vf=" + text(o.VideoFilters);
 }
 
 }  // namespace qv::test

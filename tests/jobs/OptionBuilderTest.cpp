@@ -38,9 +38,10 @@ const TKeys kPreset = {{"Format", "mp4"},
                        {"paraAudioBitRate", "128"},
                        {"paraVideoBitRate", "256"}};
 
-const TKeys kSettings = {{"paraVideoSize", "320x240"},  {"paraVideoBitRate", "512"}, {"paraFrameRate", "25"},
-                         {"paraVideoEncoder", "mpeg4"}, {"paraSampleRate", "44100"}, {"paraAudioBitRate", "128"},
-                         {"paraChannel", "2"},          {"paraVolume", "256"},       {"paraAudioEncoder", "aac"}};
+const TKeys kSettings = {
+    {"paraVideoSize", "320x240"},  {"paraVideoBitRate", "512"}, {"paraFrameRate", "25"},
+    {"paraVideoEncoder", "mpeg4"}, {"paraSampleRate", "44100"}, {"paraAudioBitRate", "128"},
+    {"paraChannel", "2"},          {"paraVolume", "256"},       {"paraAudioEncoder", "aac"}};
 
 TSourceFacts Source(int w, int h) {
   TSourceFacts f;
@@ -60,8 +61,8 @@ struct TBuilt {
 
 // Builds like Start does for a record, with the given preset and settings
 // sections of kCode.
-TBuilt Build(const TKeys& preset, const TKeys& settings, const TlvFilesRecord& record, const TSourceFacts& source,
-             bool answer = true) {
+TBuilt Build(const TKeys& preset, const TKeys& settings, const TlvFilesRecord& record,
+             const TSourceFacts& source, bool answer = true) {
   TJobFiles files;
   WriteSection(files.presets, kCode, preset);
   WriteSection(files.settings, kCode, settings);
@@ -97,7 +98,8 @@ TEST(OptionBuilder, FrameGeometryPerZoomMode) {
        "s=320x180 aspect=320:180 crop=0,0,0,0 vf=pad=320:240:0:30"},
       {"letterbox same shape", 640, 480, "320x240", [] { return Record("lbox"); },
        "s=320x240 aspect=320:240 crop=0,0,0,0 vf=pad=320:240:0:0"},
-      {"letterbox with crop crops once, in the filter", 720, 480, "320x240", [] { return Record("lbox", 0, 8, 0, 8); },
+      {"letterbox with crop crops once, in the filter", 720, 480, "320x240",
+       [] { return Record("lbox", 0, 8, 0, 8); },
        "s=- aspect=320:212 crop=0,0,0,0 vf=crop=x=8:y=0:w=704:h=480,scale=320:212,pad=320:240:0:14"},
       {"letterbox of a tall source", 480, 640, "320x240", [] { return Record("lbox"); },
        "s=180x240 aspect=180:240 crop=0,0,0,0 vf=pad=320:240:70:0"},
@@ -109,8 +111,8 @@ TEST(OptionBuilder, FrameGeometryPerZoomMode) {
        "s=320x240 aspect=320:240 crop=0,240,0,240 vf=-"},
       {"pan and scan of a tall source", 720, 720, "320x240", [] { return Record("pan"); },
        "s=320x240 aspect=320:240 crop=90,0,90,0 vf=-"},
-      {"pan and scan after an uneven record crop", 1920, 1080, "320x240", [] { return Record("pan", 60, 0, 60, 100); },
-       "s=320x240 aspect=320:240 crop=60,270,60,370 vf=-"},
+      {"pan and scan after an uneven record crop", 1920, 1080, "320x240",
+       [] { return Record("pan", 60, 0, 60, 100); }, "s=320x240 aspect=320:240 crop=60,270,60,370 vf=-"},
       {"pan and scan of a 4:3 source", 640, 480, "320x240", [] { return Record("pan"); },
        "s=320x240 aspect=320:240 crop=0,0,0,0 vf=-"},
       {"full with a record crop", 640, 480, "320x240", [] { return Record("full", 10); },
@@ -133,7 +135,8 @@ TEST(OptionBuilder, FrameGeometryPerZoomMode) {
        "s=640x200 aspect=640:200 crop=0,0,0,0 vf=-"},
   };
   for (const TGeometryCase& c : cases) {
-    const TBuilt b = Build(kPreset, With(kSettings, {{"paraVideoSize", c.size}}), c.record(), Source(c.sw, c.sh));
+    const TBuilt b =
+        Build(kPreset, With(kSettings, {{"paraVideoSize", c.size}}), c.record(), Source(c.sw, c.sh));
     EXPECT_EQ(Geometry(b.out), c.expected) << c.name;
     EXPECT_EQ(b.questions, 0) << c.name;
   }
@@ -141,7 +144,8 @@ TEST(OptionBuilder, FrameGeometryPerZoomMode) {
 
 TEST(OptionBuilder, UnreadableFrameSizeAsksOnceAndUsesTheAnswer) {
   for (const char* size : {"null", "320x", "x240", "320", ""}) {
-    const TBuilt yes = Build(kPreset, With(kSettings, {{"paraVideoSize", size}}), Record("full"), Source(640, 360));
+    const TBuilt yes =
+        Build(kPreset, With(kSettings, {{"paraVideoSize", size}}), Record("full"), Source(640, 360));
     EXPECT_EQ(yes.questions, 1) << size;
     EXPECT_EQ(yes.out.FrameSize, "320x240") << size;
     const TBuilt no =
@@ -153,7 +157,7 @@ TEST(OptionBuilder, UnreadableFrameSizeAsksOnceAndUsesTheAnswer) {
 
 TEST(OptionBuilder, H263TakesOnlyItsOwnSizes) {
   const std::pair<const char*, const char*> cases[] = {
-      {"400x300", "704x576"},   {"352x288", "352x288"}, {"160x120", "176x144"}, {"100x80", "128x96"},
+      {"400x300", "704x576"},     {"352x288", "352x288"}, {"160x120", "176x144"},  {"100x80", "128x96"},
       {"1408x1152", "1408x1152"}, {"200x100", "352x288"}, {"as source", "704x576"}};
   for (const auto& [size, expected] : cases) {
     const TBuilt b = Build(kPreset, With(kSettings, {{"paraVideoEncoder", "h263"}, {"paraVideoSize", size}}),
@@ -180,8 +184,8 @@ TEST(OptionBuilder, DvdTargetsAndTheirAspect) {
                         {"mp4", "720x576", 0, 0, "-"}};
   for (const Case& c : cases) {
     // A zoom text that is no rule keeps the target's aspect.
-    const TBuilt b = Build(With(kPreset, {{"Format", c.format}}), With(kSettings, {{"paraVideoSize", c.size}}),
-                           Record("keep"), Source(720, 576));
+    const TBuilt b = Build(With(kPreset, {{"Format", c.format}}),
+                           With(kSettings, {{"paraVideoSize", c.size}}), Record("keep"), Source(720, 576));
     EXPECT_EQ(b.out.Target, c.target) << c.format;
     EXPECT_EQ(b.out.TargetNorm, c.norm) << c.format;
     EXPECT_EQ(b.out.AspectRatio.empty() ? "-" : b.out.AspectRatio, c.aspect) << c.format << ' ' << c.size;
@@ -197,19 +201,24 @@ TEST(OptionBuilder, CodecsPresetsAndContainers) {
   struct Case {
     const char* format;
     const char* encoder;
-    const char* codec, *preset, *container;
+    const char *codec, *preset, *container;
     int target;
   };
   const Case cases[] = {
-      {"ipod", "libx264", "libx264", "libx264-ipod", "ipod", 0}, {"mp4", "libx264", "libx264", "libx264-mp4", "", 0},
-      {"PSP", "libx264", "libx264", "libx264-psp", "PSP", 0},   {"ps3", "libx264", "libx264", "libx264-ps3", "", 0},
-      {"vob", "mpeg2video", "mpeg2video", "", "vob", 3},        {"avi", "libxvid", "libxvid", "", "avi", 0},
-      {"asf", "wmv2", "wmv2", "", "asf", 0},                    {"flv", "flv", "", "", "flv", 0},
+      {"ipod", "libx264", "libx264", "libx264-ipod", "ipod", 0},
+      {"mp4", "libx264", "libx264", "libx264-mp4", "", 0},
+      {"PSP", "libx264", "libx264", "libx264-psp", "PSP", 0},
+      {"ps3", "libx264", "libx264", "libx264-ps3", "", 0},
+      {"vob", "mpeg2video", "mpeg2video", "", "vob", 3},
+      {"avi", "libxvid", "libxvid", "", "avi", 0},
+      {"asf", "wmv2", "wmv2", "", "asf", 0},
+      {"flv", "flv", "", "", "flv", 0},
       {"mov", "MPEG4", "", "", "mov", 0},
   };
   for (const Case& c : cases) {
-    const TBuilt b = Build(With(kPreset, {{"Format", c.format}}), With(kSettings, {{"paraVideoEncoder", c.encoder}}),
-                           Record("full"), Source(320, 240));
+    const TBuilt b =
+        Build(With(kPreset, {{"Format", c.format}}), With(kSettings, {{"paraVideoEncoder", c.encoder}}),
+              Record("full"), Source(320, 240));
     EXPECT_EQ(b.out.VideoCodec, c.codec) << c.encoder;
     EXPECT_EQ(b.out.VideoPreset, c.preset) << c.encoder;
     EXPECT_EQ(b.out.FileFormat, c.container) << c.format;
@@ -233,21 +242,62 @@ TEST(OptionBuilder, RatesAndLevelsOfTheVideoBranch) {
   const Case cases[] = {
       {"stored values", {}, Source(320, 240), 512000, 44100, 128000, 2, -1, "25"},
       {"as source within the preset's ranges",
-       {{"paraVideoBitRate", "as source"}, {"paraSampleRate", "as source"}, {"paraAudioBitRate", "as source"},
-        {"paraFrameRate", "as source"}, {"paraChannel", "as source"}},
-       Source(320, 240), 1200000, 44100, 160000, -1, -1, ""},
+       {{"paraVideoBitRate", "as source"},
+        {"paraSampleRate", "as source"},
+        {"paraAudioBitRate", "as source"},
+        {"paraFrameRate", "as source"},
+        {"paraChannel", "as source"}},
+       Source(320, 240),
+       1200000,
+       44100,
+       160000,
+       -1,
+       -1,
+       ""},
       {"as source outside the ranges takes the preset's fallbacks",
-       {{"paraVideoBitRate", "as source"}, {"paraSampleRate", "as source"}, {"paraAudioBitRate", "as source"}},
-       quiet, 256000, 44100, 128000, 2, -1, "25"},
+       {{"paraVideoBitRate", "as source"},
+        {"paraSampleRate", "as source"},
+        {"paraAudioBitRate", "as source"}},
+       quiet,
+       256000,
+       44100,
+       128000,
+       2,
+       -1,
+       "25"},
       {"a file without audio takes the fallbacks",
        {{"paraVideoBitRate", "fast"}, {"paraSampleRate", "as source"}, {"paraAudioBitRate", "loud"}},
-       noAudio, 256000, 44100, 128000, 2, -1, "25"},
+       noAudio,
+       256000,
+       44100,
+       128000,
+       2,
+       -1,
+       "25"},
       {"decimal audio bit rate, volume and mono",
-       {{"paraAudioBitRate", "96.5"}, {"paraVolume", "512"}, {"paraChannel", "1"}, {"paraFrameRate", "29.97"}},
-       Source(320, 240), 512000, 44100, 96500, 1, 512, "29.97"},
+       {{"paraAudioBitRate", "96.5"},
+        {"paraVolume", "512"},
+        {"paraChannel", "1"},
+        {"paraFrameRate", "29.97"}},
+       Source(320, 240),
+       512000,
+       44100,
+       96500,
+       1,
+       512,
+       "29.97"},
       {"values of 0 set nothing",
-       {{"paraVideoBitRate", "0"}, {"paraSampleRate", "0"}, {"paraAudioBitRate", "0"}, {"paraFrameRate", "0"}},
-       Source(320, 240), -1, -1, -1, 2, -1, ""},
+       {{"paraVideoBitRate", "0"},
+        {"paraSampleRate", "0"},
+        {"paraAudioBitRate", "0"},
+        {"paraFrameRate", "0"}},
+       Source(320, 240),
+       -1,
+       -1,
+       -1,
+       2,
+       -1,
+       ""},
   };
   for (const Case& c : cases) {
     const TBuilt b = Build(kPreset, With(kSettings, c.settings), Record("full"), c.source);
@@ -289,14 +339,21 @@ TEST(OptionBuilder, RangeCheckOfAPresetList) {
     double value;
     bool inRange;
   };
-  const Case cases[] = {{"22050,44100", 32000, true},        {"22050,44100", 44100, true},
-                        {"22050,44100", 48000, false},       {"as source,22050,44100", 22050, true},
-                        {"as source,22050,44100", 11025, false}, {"AS SOURCE,8000", 8000, true},
-                        {"as source,8000", 7999, false},     {"44100", 44100, false},
-                        {",22050,44100", 32000, false},      {"", 1, false},
-                        {"a,b", 1, false},                   {"32,64,128", -1, false},
+  const Case cases[] = {{"22050,44100", 32000, true},
+                        {"22050,44100", 44100, true},
+                        {"22050,44100", 48000, false},
+                        {"as source,22050,44100", 22050, true},
+                        {"as source,22050,44100", 11025, false},
+                        {"AS SOURCE,8000", 8000, true},
+                        {"as source,8000", 7999, false},
+                        {"44100", 44100, false},
+                        {",22050,44100", 32000, false},
+                        {"", 1, false},
+                        {"a,b", 1, false},
+                        {"32,64,128", -1, false},
                         {"32, 64,128 ", 128, true}};
-  for (const Case& c : cases) EXPECT_EQ(qv::ValueInListRange(c.list, c.value), c.inRange) << c.list << ' ' << c.value;
+  for (const Case& c : cases)
+    EXPECT_EQ(qv::ValueInListRange(c.list, c.value), c.inRange) << c.list << ' ' << c.value;
   // Bit rates are compared in kbit/s.
   TFormatPreset p;
   p.AudioBitRate = "32,320";
@@ -308,7 +365,8 @@ TEST(OptionBuilder, RangeCheckOfAPresetList) {
 }
 
 TEST(OptionBuilder, EvenAndPad) {
-  const std::pair<double, int> evens[] = {{180, 180}, {213.33, 212}, {213.9, 212}, {1.9, 0}, {-3.5, -2}, {0, 0}};
+  const std::pair<double, int> evens[] = {{180, 180}, {213.33, 212}, {213.9, 212},
+                                          {1.9, 0},   {-3.5, -2},    {0, 0}};
   for (const auto& [x, e] : evens) EXPECT_EQ(qv::Even(x), e) << x;
   EXPECT_EQ(qv::Pad(240, 180), 30);
   EXPECT_EQ(qv::Pad(240, 212), 14);
@@ -340,7 +398,8 @@ TEST(OptionBuilder, AudioOnlyBranch) {
 TEST(OptionBuilder, VideoBranchWithoutVideoOrAudio) {
   TSourceFacts audioOnlySource;
   audioOnlySource.AudioSampleRate = 44100;
-  const TBuilt b = Build(kPreset, With(kSettings, {{"paraAudioEncoder", ""}}), Record("lbox"), audioOnlySource);
+  const TBuilt b =
+      Build(kPreset, With(kSettings, {{"paraAudioEncoder", ""}}), Record("lbox"), audioOnlySource);
   EXPECT_TRUE(b.out.DisableVideo);
   EXPECT_EQ(b.out.VideoCodec, "mpeg4");
   EXPECT_EQ(b.out.FrameSize, "");
@@ -348,13 +407,14 @@ TEST(OptionBuilder, VideoBranchWithoutVideoOrAudio) {
   EXPECT_TRUE(b.out.DisableAudio);
   EXPECT_EQ(b.questions, 0);
 
-  const TBuilt amr = Build(kPreset, With(kSettings, {{"paraAudioEncoder", "libamr_nb"}}), Record("full"),
-                           Source(320, 240));
+  const TBuilt amr =
+      Build(kPreset, With(kSettings, {{"paraAudioEncoder", "libamr_nb"}}), Record("full"), Source(320, 240));
   EXPECT_EQ(amr.out.AudioCodec, "libopencore_amrnb");
 }
 
 TEST(OptionBuilder, BadVolumeAndImpossibleCropAreErrors) {
-  EXPECT_THROW(Build(kPreset, With(kSettings, {{"paraVolume", "loud"}}), Record("full"), Source(320, 240)), TJobError);
+  EXPECT_THROW(Build(kPreset, With(kSettings, {{"paraVolume", "loud"}}), Record("full"), Source(320, 240)),
+               TJobError);
   EXPECT_THROW(Build(kPreset, kSettings, Record("lbox", 0, 200, 0, 200), Source(320, 240)), TJobError);
   EXPECT_NO_THROW(Build(kPreset, kSettings, Record("lbox", 0, 100, 0, 100), Source(320, 240)));
 }
@@ -379,10 +439,10 @@ TEST(OptionBuilder, MissingKeysTakeTheDialogsDefaults) {
   const TBuilt fresh = Build(kPreset, {}, Record("full"), Source(640, 480));
   EXPECT_EQ(fresh.out.VideoCodec, "mpeg4");
   EXPECT_FALSE(fresh.out.DisableVideo);
-  EXPECT_EQ(fresh.out.FrameSize, "320x240");    // iVideoSize 1
-  EXPECT_EQ(fresh.out.VideoBitrate, 512000);    // iVideoBitRate 2
-  EXPECT_EQ(fresh.out.FrameRate, "");           // iFrameRate 0: "as source"
-  EXPECT_EQ(fresh.out.AudioCodec, "libfaac");   // "aac"
+  EXPECT_EQ(fresh.out.FrameSize, "320x240");   // iVideoSize 1
+  EXPECT_EQ(fresh.out.VideoBitrate, 512000);   // iVideoBitRate 2
+  EXPECT_EQ(fresh.out.FrameRate, "");          // iFrameRate 0: "as source"
+  EXPECT_EQ(fresh.out.AudioCodec, "libfaac");  // "aac"
   EXPECT_EQ(fresh.out.AudioBitrate, 128000);
   EXPECT_EQ(fresh.out.AudioSampleRate, 44100);
   EXPECT_EQ(fresh.out.AudioChannels, 2);

@@ -36,7 +36,12 @@ TEST(OptionLines, EachLineClearsTheFieldThatWouldOverrideIt) {
     int videoBitrate, audioBitrate, target;
   };
   const Case cases[] = {
-      {{"vframes=100"}, "s=320x180 aspect=320:180 crop=8,8,8,8 vf=pad=320:240:0:30", "libx264", 1500000, 128000, 3},
+      {{"vframes=100"},
+       "s=320x180 aspect=320:180 crop=8,8,8,8 vf=pad=320:240:0:30",
+       "libx264",
+       1500000,
+       128000,
+       3},
       {{"s=640x480"}, "s=- aspect=320:180 crop=8,8,8,8 vf=pad=320:240:0:30", "libx264", 1500000, 128000, 3},
       {{"vf=hflip", "b=800k"}, "s=320x180 aspect=320:180 crop=8,8,8,8 vf=-", "libx264", -1, 128000, 3},
       {{"vcodec=mpeg4"}, "s=320x180 aspect=320:180 crop=8,8,8,8 vf=pad=320:240:0:30", "", 1500000, 128000, 3},

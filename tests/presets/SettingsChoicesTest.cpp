@@ -29,13 +29,23 @@ TFormatPreset VideoPreset() {
 
 TEST(SettingsChoices, DefaultItemsMappedAsTheDialogStoresThem) {
   const TSettingsChoices c = DefaultSettingsChoices(VideoPreset());
-  const std::pair<const char*, const char*> expected[] = {
-      {"paraVideoSize", "320x240"}, {"paraVideoBitRate", "1000"}, {"paraFrameRate", "29.97"},
-      {"paraZoom", "full"},         {"paraVideoEncoder", "libx264"}, {"paraSampleRate", "44100"},
-      {"paraAudioBitRate", "128"},  {"paraChannel", "2"},           {"paraVolume", "256"},
-      {"paraAudioEncoder", "libfaac"}, {"iVideoSize", "1"},          {"iVolume", "1"},
-      {"paraBitExact", "TRUE"},     {"paraMaxBitrate", "10000"},    {"paraCoder", "0"},
-      {"paralevel", "<none>"},      {"paraGop", "<none>"}};
+  const std::pair<const char*, const char*> expected[] = {{"paraVideoSize", "320x240"},
+                                                          {"paraVideoBitRate", "1000"},
+                                                          {"paraFrameRate", "29.97"},
+                                                          {"paraZoom", "full"},
+                                                          {"paraVideoEncoder", "libx264"},
+                                                          {"paraSampleRate", "44100"},
+                                                          {"paraAudioBitRate", "128"},
+                                                          {"paraChannel", "2"},
+                                                          {"paraVolume", "256"},
+                                                          {"paraAudioEncoder", "libfaac"},
+                                                          {"iVideoSize", "1"},
+                                                          {"iVolume", "1"},
+                                                          {"paraBitExact", "TRUE"},
+                                                          {"paraMaxBitrate", "10000"},
+                                                          {"paraCoder", "0"},
+                                                          {"paralevel", "<none>"},
+                                                          {"paraGop", "<none>"}};
   for (const auto& [key, value] : expected) EXPECT_EQ(Value(c, key), value) << key;
 }
 
@@ -53,7 +63,7 @@ TEST(SettingsChoices, GsmNoSelectionAndEmptyLists) {
   outOfRange.iVideoSize = 5, outOfRange.iVolume = -1, outOfRange.iVideoEncoder = 9;
   c = DefaultSettingsChoices(outOfRange);
   EXPECT_EQ(Value(c, "iVideoSize"), "-1");
-  EXPECT_EQ(Value(c, "paraVideoSize"), "");  // an editable box without a selection
+  EXPECT_EQ(Value(c, "paraVideoSize"), "");     // an editable box without a selection
   EXPECT_EQ(Value(c, "paraVolume"), "<none>");  // a pick list without a selection stores nothing
   EXPECT_EQ(Value(c, "paraVideoEncoder"), "<none>");
 
