@@ -36,12 +36,22 @@ void TPlainDispatcher::RunAndWait(const std::function<void()>& call) {
 }
 
 void TPlainDispatcher::ProcessPending() {
-  std::deque<TCall*> calls;
+  // The calls are taken from the queue one at a time, so that a call that
+  // waits on the main thread (and so processes pending calls itself) still
+  // finds the ones queued behind it.
+  size_t count;
   {
     std::lock_guard lock(mutex_);
-    calls.swap(queue_);
+    count = queue_.size();
   }
-  for (TCall* c : calls) {
+  for (; count > 0; --count) {
+    TCall* c;
+    {
+      std::lock_guard lock(mutex_);
+      if (queue_.empty()) break;
+      c = queue_.front();
+      queue_.pop_front();
+    }
     try {
       (*c->fn)();
     } catch (...) {
@@ -49,8 +59,8 @@ void TPlainDispatcher::ProcessPending() {
     }
     std::lock_guard lock(mutex_);
     c->done = true;
+    finished_.notify_all();
   }
-  if (!calls.empty()) finished_.notify_all();
 }
 
 bool TPlainDispatcher::WaitAndProcess(std::chrono::milliseconds timeout) {

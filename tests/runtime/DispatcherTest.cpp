@@ -78,6 +78,32 @@ TEST_F(DispatcherTest, MainThreadWaitingForTheCodecLockKeepsDeliveringCalls) {
   EXPECT_TRUE(done);
 }
 
+// A call that waits on the main thread for a second worker, whose own call
+// was queued right behind it, must still get that call delivered.
+TEST_F(DispatcherTest, CallThatWaitsOnTheMainThreadFindsTheCallsQueuedBehindIt) {
+  std::atomic<bool> firstQueued{false}, secondDone{false}, firstDone{false};
+  std::thread second;
+  std::thread first([&] {
+    RunInMainThread([&] {
+      qv::WaitPumping([&] { return secondDone.load(); });
+    });
+    firstDone = true;
+  });
+  second = std::thread([&] {
+    while (!firstQueued) std::this_thread::yield();
+    RunInMainThread([] {});
+    secondDone = true;
+  });
+  // Let both calls queue up before the main thread takes any of them.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  firstQueued = true;
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  PumpUntil(firstDone);
+  first.join();
+  second.join();
+  EXPECT_TRUE(secondDone);
+}
+
 TEST(Dispatcher, WithoutDispatcherCallsRunOnTheCallingThread) {
   std::thread::id ranOn;
   std::thread worker([&] { RunInMainThread([&] { ranOn = std::this_thread::get_id(); }); });
