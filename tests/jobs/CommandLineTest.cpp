@@ -160,6 +160,40 @@ TEST_F(CommandLine, PowerUserOptions) {
   EXPECT_EQ(facts.First(AVMEDIA_TYPE_AUDIO)->codec, "ac3");
 }
 
+// Every zoom mode's options (sizes, crops and filter texts) are accepted by
+// the engine and give the stored frame size. The letterbox and center rows
+// need the video path's filter graph (the pad and crop filter texts); they
+// fail until the engine applies filter texts.
+TEST_F(CommandLine, ZoomModesGiveTheFrameSize) {
+  qv::test::FreshSettings().WriteString(FormatSection(102), "paraVideoSize", "320x240");
+  const std::string wide = FixturePath(Fixture::FullHd).string();
+  const std::pair<std::vector<std::string>, const char*> cases[] = {
+      {{"--zoom", "full"}, "full"},
+      {{"--zoom", "lbox"}, "lbox"},
+      {{"--zoom", "lbox", "--crop", "0,8,0,8"}, "lbox with crop"},
+      {{"--zoom", "pan"}, "pan"},
+      {{"--zoom", "pan", "--crop", "10,0,10,100"}, "pan with crop"},
+      {{"--zoom", "center"}, "center"},
+  };
+  int n = 0;
+  for (const auto& [extra, name] : cases) {
+    std::vector<std::string> args = {"-q",        "--convert", wide,
+                                     "--format",  "102",       "--option",
+                                     "vframes=3", "--out",     (out_ / std::to_string(n++)).string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    const auto r = RunCli(args);
+    EXPECT_EQ(r.rc, 0) << name << ": " << r.err;
+    if (r.rc != 0) continue;
+    const auto facts = qv::test::DecodeMediaFully(r.out.substr(0, r.out.size() - 1));
+    const auto* video = facts.First(AVMEDIA_TYPE_VIDEO);
+    ASSERT_NE(video, nullptr) << name;
+    EXPECT_EQ(video->frames, 3) << name;
+    EXPECT_EQ(video->decodeErrors, 0) << name;
+    EXPECT_EQ(video->width, 320) << name;
+    EXPECT_EQ(video->height, 240) << name;
+  }
+}
+
 TEST_F(CommandLine, QuietPrintsOnlyTheOutputPaths) {
   const auto r = RunCli({"-q", "--convert", Clip(), "--out", Out(), "--format", "204"});
   EXPECT_EQ(r.rc, 0) << r.err;
