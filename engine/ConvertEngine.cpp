@@ -116,7 +116,9 @@ TTaskSlot* TCustomConvertEngine::SlotAt(int taskIndex) const {
   return tasks_[taskIndex].get();
 }
 
-int TCustomConvertEngine::PreviewFlags() const { return (preview_.load() ? 1 : 0) | (previewBitmap_.load() ? 2 : 0); }
+int TCustomConvertEngine::PreviewFlags() const {
+  return (preview_.load() ? 1 : 0) | (previewBitmap_.load() ? 2 : 0);
+}
 
 // ---- configuration ----
 
@@ -160,7 +162,8 @@ void TCustomConvertEngine::ConnectTask(TTaskSlot& slot) {
   task.OnTerminate = [this, s](TCustomFFmpeg&) { TaskTerminated(*s); };
 }
 
-bool TCustomConvertEngine::SetOutputFile(int taskIndex, const std::string& fileName, const TOutputOptions* options) {
+bool TCustomConvertEngine::SetOutputFile(int taskIndex, const std::string& fileName,
+                                         const TOutputOptions* options) {
   CheckNotWorking("SetOutputFile");
   TTaskSlot* slot = SlotAt(taskIndex);
   if (!slot) {
@@ -294,7 +297,6 @@ void TCustomConvertEngine::StartTask(int parallel) {
     allDone_.store(false);
     finalSent_ = false;
     parallel_ = parallel > 0;
-    parallelLimit_ = std::max(parallel, 0);
     baseNice_ = qv::CurrentThreadNice();
     runId = ++runId_;
     working_.store(true);
@@ -516,7 +518,8 @@ void TCustomConvertEngine::Stop(bool wait) {
   if (parallel) {
     for (const TSlotPtr& s : toAbandon) {
       TTaskSlot* raw = s.get();
-      s->abandoner = std::make_unique<qv::TDoTerminateThread>([raw] { raw->task->Abandon(); }, s->abandonDone);
+      s->abandoner =
+          std::make_unique<qv::TDoTerminateThread>([raw] { raw->task->Abandon(); }, s->abandonDone);
       s->abandoner->Resume();
     }
   }

@@ -37,9 +37,11 @@
 class TCustomConvertEngine;
 
 using TCustomHookEvent = std::function<void(TCustomConvertEngine* Sender, PHookInfo AHookInfo)>;
-using TPreviewBitmapEvent = std::function<void(TCustomConvertEngine* Sender, const TPreviewInfo& APreviewInfo)>;
+using TPreviewBitmapEvent =
+    std::function<void(TCustomConvertEngine* Sender, const TPreviewInfo& APreviewInfo)>;
 using TProgressEvent = std::function<void(TCustomConvertEngine* Sender, PProgressInfo AProgressInfo)>;
-using TTerminateEvent = std::function<void(TCustomConvertEngine* Sender, const TTerminateInfo& ATerminateInfo)>;
+using TTerminateEvent =
+    std::function<void(TCustomConvertEngine* Sender, const TTerminateInfo& ATerminateInfo)>;
 
 // One entry of the task list: the task with copies of the option records it
 // was given, and the threads that run or abandon it.
@@ -57,8 +59,8 @@ struct TTaskSlot {
 
   // Run state, under the component's terminate lock.
   TRunState state = TRunState::Idle;
-  int index = -1;     // its index in the list when the run started
-  int runId = 0;      // the run it belongs to
+  int index = -1;  // its index in the list when the run started
+  int runId = 0;   // the run it belongs to
   bool ranOnWorker = false;
 
   // Set when the task has left Run (worker or caller) or Abandon.
@@ -77,7 +79,11 @@ class TFFmpegList {
   const std::shared_ptr<TTaskSlot>& operator[](int index) const { return items_[static_cast<size_t>(index)]; }
   void Add(std::shared_ptr<TTaskSlot> slot) { items_.push_back(std::move(slot)); }
   std::shared_ptr<TTaskSlot> Extract(int index);
-  std::vector<std::shared_ptr<TTaskSlot>> ExtractAll() { return std::move(items_); }
+  std::vector<std::shared_ptr<TTaskSlot>> ExtractAll() {
+    std::vector<std::shared_ptr<TTaskSlot>> all;
+    all.swap(items_);
+    return all;
+  }
   auto begin() const { return items_.begin(); }
   auto end() const { return items_.end(); }
 
@@ -195,7 +201,6 @@ class TCustomConvertEngine : public TFFBaseComponent {
   int terminatedCount_ = 0;
   int nextIndex_ = -1;
   int remaining_ = 0;
-  int parallelLimit_ = 0;
   int runId_ = 0;
   bool parallel_ = false;
   bool finalSent_ = false;

@@ -26,7 +26,8 @@ void TDoneEvent::Wait() {
   changed_.wait(lock, [this] { return set_.load(); });
 }
 
-TTaskThread::TTaskThread(std::function<void()> body, TDoneEvent& done) : body_(std::move(body)), done_(done) {}
+TTaskThread::TTaskThread(std::function<void()> body, TDoneEvent& done)
+    : body_(std::move(body)), done_(done) {}
 
 TTaskThread::~TTaskThread() {
   if (!thread_.joinable()) return;

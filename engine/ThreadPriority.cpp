@@ -11,16 +11,22 @@
 namespace qv {
 namespace {
 
-pid_t ThisThread() { return static_cast<pid_t>(::syscall(SYS_gettid)); }
+pid_t ThisThread() {
+  return static_cast<pid_t>(::syscall(SYS_gettid));
+}
 
 }  // namespace
 
 int NiceIncrement(TThreadPriority priority) {
   switch (priority) {
-    case tpIdle: return 19;
-    case tpLowest: return 10;
-    case tpLower: return 5;
-    case tpNormal: break;
+    case tpIdle:
+      return 19;
+    case tpLowest:
+      return 10;
+    case tpLower:
+      return 5;
+    case tpNormal:
+      break;
   }
   return 0;
 }
@@ -44,7 +50,8 @@ bool ApplyThreadPriority(TThreadPriority priority, int baseNice) {
   if (::sched_getscheduler(tid) != wanted && ::sched_setscheduler(tid, wanted, &param) != 0) ok = false;
 
   const int nice = std::clamp(baseNice + NiceIncrement(priority), -20, 19);
-  if (CurrentThreadNice() != nice && ::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice) != 0) ok = false;
+  if (CurrentThreadNice() != nice && ::setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice) != 0)
+    ok = false;
   return ok;
 }
 

@@ -54,7 +54,8 @@ class ComponentTest : public testing::Test {
   // after `timeout`.
   bool WaitForFinal(std::chrono::milliseconds timeout = std::chrono::seconds(30));
   // Delivers main-thread calls until `ready` holds; false after `timeout`.
-  bool PumpUntil(const std::function<bool()>& ready, std::chrono::milliseconds timeout = std::chrono::seconds(30));
+  bool PumpUntil(const std::function<bool()>& ready,
+                 std::chrono::milliseconds timeout = std::chrono::seconds(30));
 
   TempDir dir_{"qvcomponent"};
   TPlainDispatcher dispatcher_;

@@ -28,7 +28,8 @@ TEST(ConvertEnginePropertiesTest, DefaultsAndTheProgressIntervalBound) {
 // Runs in a process of its own under CTest, before anything loads the
 // libraries; skipped when an earlier test of the same process loaded them.
 TEST(ConvertEngineWithoutLibrariesTest, AddTaskFailsWithoutTouchingTheLibraries) {
-  if (FFLoader().LibrariesLoaded(ConversionLibrarySet)) GTEST_SKIP() << "libraries already loaded in this process";
+  if (FFLoader().LibrariesLoaded(ConversionLibrarySet))
+    GTEST_SKIP() << "libraries already loaded in this process";
   TConvertEngine engine;
   EXPECT_EQ(engine.AddTask(FixturePath(Fixture::MovMpeg4Pcm).string()), -1);
   EXPECT_EQ(engine.LastErrorMessage(), "The conversion libraries are not loaded.");
@@ -41,10 +42,12 @@ TEST_F(ComponentTest, AddTaskReportsInputsThatCannotBeOpened) {
     std::string file;
     std::string messagePart;
   };
-  for (const TCase& c : {TCase{missing, missing + ": No such file or directory"},
-                         TCase{FixturePath(Fixture::NotMedia).string(), FixturePath(Fixture::NotMedia).string()}}) {
+  for (const TCase& c :
+       {TCase{missing, missing + ": No such file or directory"},
+        TCase{FixturePath(Fixture::NotMedia).string(), FixturePath(Fixture::NotMedia).string()}}) {
     EXPECT_EQ(engine_->AddTask(c.file), -1) << c.file;
-    EXPECT_NE(engine_->LastErrorMessage().find(c.messagePart), std::string::npos) << engine_->LastErrorMessage();
+    EXPECT_NE(engine_->LastErrorMessage().find(c.messagePart), std::string::npos)
+        << engine_->LastErrorMessage();
   }
   EXPECT_EQ(engine_->TaskCount(), 0);
 }

@@ -40,7 +40,8 @@ TEST_P(ProgressDeliveryTest, ReportsAreSerialisedAndCarryTheTaskIndex) {
   RecordEnds();
   const TInputOptions slow = RealTime();
   for (int i = 0; i < 3; ++i)
-    ASSERT_EQ(AddConversion(Fixture::MovMpeg4Pcm, "e" + std::to_string(i) + ".avi", SmallAviFor(0.5), &slow), i);
+    ASSERT_EQ(AddConversion(Fixture::MovMpeg4Pcm, "e" + std::to_string(i) + ".avi", SmallAviFor(0.5), &slow),
+              i);
   engine_->StartTask(3);
   ASSERT_TRUE(WaitForFinal());
 
@@ -80,10 +81,12 @@ TEST_F(ComponentTest, DrawingHookRunsOnWorkersOneFrameAtATimeWithTheBitmapLocked
   RecordEnds();
   TOutputOptions o = SmallAviFor(0.5);
   o.CustomHook = true;
-  for (int i = 0; i < 2; ++i) ASSERT_EQ(AddConversion(Fixture::MovMpeg4Pcm, "k" + std::to_string(i) + ".avi", o), i);
+  for (int i = 0; i < 2; ++i)
+    ASSERT_EQ(AddConversion(Fixture::MovMpeg4Pcm, "k" + std::to_string(i) + ".avi", o), i);
   engine_->StartTask(2);
   ASSERT_TRUE(WaitForFinal());
-  if (calls.load() == 0) GTEST_SKIP() << "the video path does not offer decoded pictures to the drawing hook yet";
+  if (calls.load() == 0)
+    GTEST_SKIP() << "the video path does not offer decoded pictures to the drawing hook yet";
   EXPECT_FALSE(overlapped.load());
   EXPECT_FALSE(onMainThread.load());
   EXPECT_FALSE(unlocked.load());
@@ -96,7 +99,9 @@ struct TPriorityCase {
   int increment;
   bool idlePolicy;
 };
-void PrintTo(const TPriorityCase& c, std::ostream* os) { *os << "priority " << static_cast<int>(c.priority); }
+void PrintTo(const TPriorityCase& c, std::ostream* os) {
+  *os << "priority " << static_cast<int>(c.priority);
+}
 
 class ThreadPriorityTest : public ComponentTest, public testing::WithParamInterface<TPriorityCase> {};
 
@@ -123,7 +128,8 @@ TEST_P(ThreadPriorityTest, WorkersGetTheirNiceValueAndPolicy) {
 
 INSTANTIATE_TEST_SUITE_P(Component, ThreadPriorityTest,
                          testing::Values(TPriorityCase{tpNormal, 0, false}, TPriorityCase{tpLower, 5, false},
-                                         TPriorityCase{tpLowest, 10, false}, TPriorityCase{tpIdle, 19, true}));
+                                         TPriorityCase{tpLowest, 10, false},
+                                         TPriorityCase{tpIdle, 19, true}));
 
 // The recording time stamp of an output: 0 means now, a positive value is a
 // local date-time, a negative one writes none.
@@ -160,7 +166,8 @@ TEST_F(ComponentTest, MetadataTimeStampIsWrittenAsTheCreationTime) {
     ASSERT_NE(found, media.metadata.end());
     std::tm tm{};
     ASSERT_NE(::strptime(found->second.c_str(), "%Y-%m-%dT%H:%M:%S", &tm), nullptr) << found->second;
-    EXPECT_NEAR(static_cast<double>(::timegm(&tm)), static_cast<double>(cases[i].expected), 5.0) << found->second;
+    EXPECT_NEAR(static_cast<double>(::timegm(&tm)), static_cast<double>(cases[i].expected), 5.0)
+        << found->second;
   }
 }
 

@@ -11,7 +11,8 @@ namespace {
 
 TEST_F(ComponentTest, BlockingRunEndsEveryTaskOnTheCallingThread) {
   RecordEnds();
-  for (int i = 0; i < 3; ++i) ASSERT_EQ(AddConversion(Fixture::MovMpeg4Pcm, "b" + std::to_string(i) + ".avi"), i);
+  for (int i = 0; i < 3; ++i)
+    ASSERT_EQ(AddConversion(Fixture::MovMpeg4Pcm, "b" + std::to_string(i) + ".avi"), i);
   engine_->StartTask(0);
 
   // Everything was delivered before StartTask returned.
@@ -48,7 +49,8 @@ TEST_F(ComponentTest, ParallelRunKeepsAtMostTheGivenNumberOfTasksRunning) {
   RecordEnds();
   const TInputOptions slow = RealTime();
   for (int i = 0; i < 5; ++i)
-    ASSERT_EQ(AddConversion(Fixture::MovMpeg4Pcm, "p" + std::to_string(i) + ".avi", SmallAviFor(0.5), &slow), i);
+    ASSERT_EQ(AddConversion(Fixture::MovMpeg4Pcm, "p" + std::to_string(i) + ".avi", SmallAviFor(0.5), &slow),
+              i);
   engine_->StartTask(2);
   ASSERT_TRUE(WaitForFinal());
 
@@ -121,7 +123,9 @@ TEST_P(RunModeTest, TasksThatCannotRunEndOnceEachAndTheRunCompletes) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Component, RunModeTest, testing::Values(0, 1, 2, 8),
-                         [](const testing::TestParamInfo<int>& p) { return "Parallel" + std::to_string(p.param); });
+                         [](const testing::TestParamInfo<int>& p) {
+                           return "Parallel" + std::to_string(p.param);
+                         });
 
 // The final record's handler may clear the tasks at once: in blocking mode
 // while the last task's run is still on the stack, in parallel mode on the

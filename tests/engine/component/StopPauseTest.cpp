@@ -62,7 +62,9 @@ struct TStopFromHandlerCase {
   int parallel;
   bool eventsInMainThread;
 };
-void PrintTo(const TStopFromHandlerCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TStopFromHandlerCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class StopFromHandlerTest : public ComponentTest, public testing::WithParamInterface<TStopFromHandlerCase> {};
 
