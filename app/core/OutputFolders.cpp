@@ -73,7 +73,24 @@ std::optional<std::string> ApplyBrowsedFolder(const TGlobalObject& global, const
 
 }  // namespace qv
 
+std::string qv::UniqueOutputName(const std::string& folder, const std::string& sourceFile, const std::string& suffix,
+                                 const std::set<std::string>& taken) {
+  const std::string base = WithTrailingSlash(folder) + fs::path(sourceFile).stem().string();
+  auto used = [&](const std::string& path) {
+    std::error_code ec;
+    return taken.contains(path) || fs::exists(fs::symlink_status(path, ec));
+  };
+  std::string candidate = base + "_(new)" + suffix;
+  for (int n = 1; used(candidate); ++n) candidate = base + "_(new_" + std::to_string(n) + ")" + suffix;
+  return candidate;
+}
+
 std::string MakeOutputPath(const TGlobalObject& global, const std::string& sourceFile, const std::string& suffix) {
+  return MakeOutputPath(global, sourceFile, suffix, {});
+}
+
+std::string MakeOutputPath(const TGlobalObject& global, const std::string& sourceFile, const std::string& suffix,
+                           const std::set<std::string>& taken) {
   using namespace qv;
   std::string folder = ReadFolderSetting(global, settings::kOutPutDir);
   if (!EnsureFolder(folder)) {
@@ -83,10 +100,5 @@ std::string MakeOutputPath(const TGlobalObject& global, const std::string& sourc
     EnsureFolder(folder);
     global.Settings().WriteString(settings::kSection, settings::kOutPutDir, folder);
   }
-  const std::string base = WithTrailingSlash(folder) + fs::path(sourceFile).stem().string();
-  std::error_code ec;
-  std::string candidate = base + "_(new)" + suffix;
-  for (int n = 1; fs::exists(fs::symlink_status(candidate, ec)); ++n)
-    candidate = base + "_(new_" + std::to_string(n) + ")" + suffix;
-  return candidate;
+  return UniqueOutputName(folder, sourceFile, suffix, taken);
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <set>
 #include <string>
 
 #include "app/core/GlobalObject.h"
@@ -15,8 +16,18 @@
 // stored and used (then the per-user fallback folder, when even the default
 // cannot be made).
 std::string MakeOutputPath(const TGlobalObject& global, const std::string& sourceFile, const std::string& suffix);
+// The same for one task of a batch: the names in `taken` (given to earlier
+// tasks of the batch, whose files may not exist yet) count as existing.
+std::string MakeOutputPath(const TGlobalObject& global, const std::string& sourceFile, const std::string& suffix,
+                           const std::set<std::string>& taken);
 
 namespace qv {
+
+// The naming rule of MakeOutputPath alone, in a folder given by the caller:
+// the first of "_(new)", "_(new_1)", ... whose path neither exists nor is
+// in `taken`.
+std::string UniqueOutputName(const std::string& folder, const std::string& sourceFile, const std::string& suffix,
+                             const std::set<std::string>& taken = {});
 
 // Messages of the folder rules.
 std::string CannotCreateOutputMessage(const std::string& folder);

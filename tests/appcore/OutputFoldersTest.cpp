@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <filesystem>
 #include <fstream>
 
@@ -54,6 +56,22 @@ TEST_F(OutputFolders, NewThenNumberedNames) {
   Touch(second);
   EXPECT_EQ(MakeOutputPath(global, "clip.mov", ".mp4"), out + "/clip_(new_2).mp4");
   EXPECT_TRUE(messages.empty());
+}
+
+// Names given to earlier tasks of a batch count as taken before their files
+// exist: a/clip.mov, b/clip.mov and clip.qt get three names.
+TEST_F(OutputFolders, NamesTakenInTheSameBatch) {
+  const std::string out = (home / "batch").string();
+  SetOutputFolder(out);
+  std::set<std::string> taken;
+  for (const char* source : {"/a/clip.mov", "/b/clip.mov", "/c/clip.qt"})
+    taken.insert(MakeOutputPath(global, source, ".mp4", taken));
+  EXPECT_EQ(taken, (std::set<std::string>{out + "/clip_(new).mp4", out + "/clip_(new_1).mp4",
+                                          out + "/clip_(new_2).mp4"}));
+  Touch(out + "/clip_(new).mp4");
+  EXPECT_EQ(qv::UniqueOutputName(out, "/x/clip.mov", ".wav", {out + "/clip_(new).wav"}), out + "/clip_(new_1).wav");
+  EXPECT_EQ(qv::UniqueOutputName(out + "/", "/x/clip.mov", ".mp4", {out + "/clip_(new_1).mp4"}),
+            out + "/clip_(new_2).mp4");
 }
 
 TEST_F(OutputFolders, NameParts) {

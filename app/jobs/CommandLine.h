@@ -1,0 +1,48 @@
+// The converter without windows: "quorvex --convert FILE...", the format
+// list, file information, help and version. Conversions run the same Start
+// steps through the same component as the main window, with the same
+// settings and preset files.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace qv::cli {
+
+// Where the command line writes. Results and the summary go to out; errors,
+// warnings and progress to err. With terminal set, progress is drawn as
+// bars redrawn in place (err is a terminal of `width` columns); otherwise it
+// comes as plain lines.
+struct TConsole {
+  std::ostream& out;
+  std::ostream& err;
+  bool terminal = false;
+  int width = 80;
+};
+
+// Exit codes.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;         // a file failed (the others were converted)
+inline constexpr int kExitUsage = 2;          // the command line itself is wrong
+inline constexpr int kExitInterrupted = 130;  // stopped with Ctrl-C
+
+// Whether the arguments (without the program name) ask for the command line
+// rather than the windows: --convert, --list-formats, --info, --help, -h,
+// --version.
+bool IsCommandLineRequest(const std::vector<std::string>& args);
+
+// Runs a command line (arguments without the program name). While a
+// conversion runs, Ctrl-C (SIGINT) stops it through the component: running
+// files end with playable partial outputs, files not started are skipped;
+// a second Ctrl-C ends the process at once.
+int Run(const std::vector<std::string>& args, const TConsole& console);
+
+// main's entry: the process's arguments and standard streams, progress bars
+// when standard error is a terminal.
+int Main(int argc, char** argv);
+
+// The usage text of --help.
+std::string HelpText();
+
+}  // namespace qv::cli
