@@ -306,6 +306,13 @@ void TCustomFFmpeg::NewVideoStream(int outputFile) {
         format = closest;
       }
     }
+    // The DV encoder picks its profile by frame size and pixel format, and
+    // 525-line (NTSC) DV25 has no 4:2:0 profile: give it the 4:1:1 it needs.
+    if (codec && codec->id == AV_CODEC_ID_DVVIDEO && format == AV_PIX_FMT_YUV420P && enc->height == 480 &&
+        AnyOf(codec->pix_fmts, AV_PIX_FMT_NONE, [](AVPixelFormat f) { return f == AV_PIX_FMT_YUV411P; })) {
+      Log(llInfo, "Pixel format yuv420p has no 480-line DV profile, using yuv411p");
+      format = AV_PIX_FMT_YUV411P;
+    }
     enc->pix_fmt = format;
 
     if (s.intraOnly) enc->gop_size = 0;

@@ -161,9 +161,8 @@ TEST_F(CommandLine, PowerUserOptions) {
 }
 
 // Every zoom mode's options (sizes, crops and filter texts) are accepted by
-// the engine and give the stored frame size. The letterbox and center rows
-// need the video path's filter graph (the pad and crop filter texts); they
-// fail until the engine applies filter texts.
+// the engine and give the stored frame size (the letterbox and center rows
+// go through the filter graph's pad and crop).
 TEST_F(CommandLine, ZoomModesGiveTheFrameSize) {
   qv::test::FreshSettings().WriteString(FormatSection(102), "paraVideoSize", "320x240");
   const std::string wide = FixturePath(Fixture::FullHd).string();

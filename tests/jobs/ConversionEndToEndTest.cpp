@@ -40,8 +40,6 @@ const TFormatCase kFormats[] = {
     {105, "asf", "wmv2", "wmav2", ""},
     {106, "avi", "mpeg4", "mp3", ""},
     {107, "avi", "mpeg4", "mp3", ""},
-    // 108 fails while the engine keeps the decoder's yuv420p for the DV
-    // encoder, which takes 720x480 only as yuv411p (its profile table).
     {108, "dv", "dvvideo", "pcm_s16le", ""},
     {109, "dv", "dvvideo", "pcm_s16le", ""},
     {200, "mp3", "", "mp3", ""},

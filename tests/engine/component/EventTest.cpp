@@ -85,8 +85,7 @@ TEST_F(ComponentTest, DrawingHookRunsOnWorkersOneFrameAtATimeWithTheBitmapLocked
     ASSERT_EQ(AddConversion(Fixture::MovMpeg4Pcm, "k" + std::to_string(i) + ".avi", o), i);
   engine_->StartTask(2);
   ASSERT_TRUE(WaitForFinal());
-  if (calls.load() == 0)
-    GTEST_SKIP() << "the video path does not offer decoded pictures to the drawing hook yet";
+  EXPECT_GT(calls.load(), 0);
   EXPECT_FALSE(overlapped.load());
   EXPECT_FALSE(onMainThread.load());
   EXPECT_FALSE(unlocked.load());

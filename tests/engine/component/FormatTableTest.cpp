@@ -84,10 +84,6 @@ void FillFromPreset(const TFormatPreset& p, int sourceWidth, int sourceHeight, T
     const int h = size == kAsSource || x == std::string::npos ? sourceHeight : ToInt(size.substr(x + 1));
     out.CropTop = out.CropBottom = out.CropLeft = out.CropRight = 0;
     out.FrameSize = std::to_string(w) + "x" + std::to_string(h);
-    // NTSC DV is coded from 4:1:1 pictures only, and nothing in the preset
-    // asks for them: without this the encoder refuses to open. The option
-    // builder has to add the same.
-    if (*videoCodec == "dvvideo" && h == 480) out.ExtOptions = "pix_fmt=yuv411p";
     out.AspectRatio = std::to_string(w) + ":" + std::to_string(h);
   } else {
     if (OneOf(format, {"amr", "ac3", "asf", "aiff", "au", "voc", "flac", "flv", "avi", "matroska", "mmf"}))
