@@ -2,16 +2,13 @@
 // against a bare open + avformat_find_stream_info + close of the same files
 // through the same bound libraries. Prints the time per file of each and
 // their ratio.
-#include <benchmark/benchmark.h>
-
 #include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "engine/runtime/FFApi.h"
-#include "engine/runtime/FFmpegLoader.h"
 #include "probe/AVProbe.h"
+#include "support/BenchSupport.h"
 #include "support/Fixtures.h"
 
 namespace {
@@ -62,53 +59,27 @@ void BM_ProbeLoadAndDescribe(benchmark::State& state) {
 BENCHMARK(BM_BareOpenAndStreamInfo)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5);
 BENCHMARK(BM_ProbeLoadAndDescribe)->Unit(benchmark::kMillisecond)->MinTime(1.0)->Repetitions(5);
 
-// Keeps the median times per round of each benchmark. The ratio is taken of
-// CPU time, which other work on a shared machine disturbs less than wall time.
-class TRatioReporter : public benchmark::ConsoleReporter {
- public:
-  TRatioReporter() : ConsoleReporter(OO_Tabular) {}
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-        medians_[run.run_name.function_name] = {run.GetAdjustedRealTime(), run.GetAdjustedCPUTime()};
-  }
-  void PrintRatio() const {
-    const auto bare = medians_.find("BM_BareOpenAndStreamInfo");
-    const auto probe = medians_.find("BM_ProbeLoadAndDescribe");
-    if (bare == medians_.end() || probe == medians_.end() || bare->second.cpu <= 0) return;
-    const double files = static_cast<double>(MediaFiles().size());
-    std::printf(
-        "\n%zu files, median per file (CPU / wall):\n"
-        "  bare open + stream info  %.3f / %.3f ms\n"
-        "  probe load + describe    %.3f / %.3f ms\n"
-        "  ratio probe / bare       %.3f (CPU), %.3f (wall)\n",
-        MediaFiles().size(), bare->second.cpu / files, bare->second.real / files, probe->second.cpu / files,
-        probe->second.real / files, probe->second.cpu / bare->second.cpu, probe->second.real / bare->second.real);
-  }
-
- private:
-  struct TTimes {
-    double real = 0, cpu = 0;
-  };
-  std::map<std::string, TTimes> medians_;
-};
+// The median times per file of each. The ratio is taken of CPU time, which
+// other work on a shared machine disturbs less than wall time.
+void PrintRatio(const qv::bench::TMedianReporter& reporter) {
+  const qv::bench::TMedian* bare = reporter.Median("BM_BareOpenAndStreamInfo");
+  const qv::bench::TMedian* probe = reporter.Median("BM_ProbeLoadAndDescribe");
+  if (!bare || !probe || bare->cpu <= 0) return;
+  const double files = static_cast<double>(MediaFiles().size());
+  std::printf(
+      "\n%zu files, median per file (CPU / wall):\n"
+      "  bare open + stream info  %.3f / %.3f ms\n"
+      "  probe load + describe    %.3f / %.3f ms\n"
+      "  ratio probe / bare       %.3f (CPU), %.3f (wall)\n",
+      MediaFiles().size(), bare->cpu / files, bare->real / files, probe->cpu / files, probe->real / files,
+      probe->cpu / bare->cpu, probe->real / bare->real);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (!FFLoader().LoadLibraries(ConversionLibrarySet)) {
-    std::fprintf(stderr, "%s\n", FFLoader().LastErrorMessage().c_str());
-    return 1;
-  }
-  FFLogger()->SetLogLevel(llError);
-  MediaFiles();  // writes the fixtures now when they are not there yet
-  TRatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatio();
-  benchmark::Shutdown();
-  FreeFFLogger();
-  FFLoader().UnloadLibraries(ConversionLibrarySet);
-  return 0;
+  return qv::bench::RunBenchMain(argc, argv,
+                                 {.prepare = [] { MediaFiles(); },  // writes the fixtures now when they are not there yet
+                                  .summary = PrintRatio,
+                                  .output = benchmark::ConsoleReporter::OO_Tabular});
 }

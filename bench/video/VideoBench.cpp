@@ -6,20 +6,13 @@
 // same size, without a hook (0) and with a hook that draws nothing (1); the
 // repetitions of both are interleaved, and the ratio of their throughputs is
 // printed at the end (the target: at least 0.60 with the hook).
-#include <benchmark/benchmark.h>
-
 #include <cstdio>
-#include <map>
-#include <memory>
+#include <filesystem>
 #include <string>
-#include <vector>
 
 #include "engine/FFmpeg.h"
 #include "engine/PictureConverter.h"
-#include "engine/runtime/FFLogger.h"
-#include "engine/runtime/FFmpegLoader.h"
-#include "support/Fixtures.h"
-#include "support/TempDir.h"
+#include "support/BenchSupport.h"
 
 namespace {
 
@@ -27,24 +20,8 @@ constexpr int kWidth = 1280, kHeight = 720;
 constexpr double kClipSeconds = 4.0;
 constexpr int kClipFrames = 100;  // 4 s at 25 fps
 
-qv::test::TempDir& Folder() {
-  static qv::test::TempDir dir("qvvideobench");
-  return dir;
-}
-
 const std::filesystem::path& Clip() {
-  static const std::filesystem::path clip = [] {
-    qv::test::MediaSpec spec;
-    spec.container = "mp4";
-    spec.videoCodec = "mpeg4";
-    spec.width = kWidth;
-    spec.height = kHeight;
-    spec.durationSec = kClipSeconds;
-    spec.videoBitRate = 4000000;
-    const std::filesystem::path file = Folder() / "clip720p.mp4";
-    qv::test::WriteTestMedia(spec, file);
-    return file;
-  }();
+  static const std::filesystem::path clip = qv::bench::WriteClip720p("clip720p.mp4", "mpeg4", "", kClipSeconds, 4000000);
   return clip;
 }
 
@@ -71,7 +48,7 @@ void BM_HookRoundTrip(benchmark::State& state) {
 
 void BM_Convert(benchmark::State& state) {
   const bool hook = state.range(0) != 0;
-  const std::string output = (Folder() / (hook ? "hook.mp4" : "plain.mp4")).string();
+  const std::string output = (qv::bench::BenchFolder() / (hook ? "hook.mp4" : "plain.mp4")).string();
   for (auto _ : state) {
     TFFmpeg task;
     TOutputOptions options;
@@ -111,68 +88,34 @@ BENCHMARK(BM_Convert)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);
 
-// Keeps the median times of each benchmark and prints the ratio of the
-// conversions' throughputs: by wall time (what a user waits), and by the
-// process's CPU time (the codecs run threads of their own), which other work
-// on a shared machine disturbs less.
-class TRatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs)
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
-        medians_[run.run_name.function_name + "/" + run.run_name.args] = {run.GetAdjustedRealTime(),
-                                                                          run.GetAdjustedCPUTime()};
-  }
-  void PrintRatio() const {
-    const auto trip = medians_.find("BM_HookRoundTrip/" + std::to_string(AV_PIX_FMT_YUV420P));
-    if (trip != medians_.end())
-      std::printf("\nhook round trip per 1280x720 YUV 4:2:0 picture: %.3f ms\n", trip->second.real);
-    const auto plain = medians_.find("BM_Convert/0");
-    const auto hook = medians_.find("BM_Convert/1");
-    if (plain == medians_.end() || hook == medians_.end() || hook->second.real <= 0 || hook->second.cpu <= 0)
-      return;
-    const double wall = plain->second.real / hook->second.real;
-    std::printf(
-        "conversion of %d pictures 1280x720 MPEG-4 (median, pictures/s by wall time; CPU ms per picture):\n"
-        "  no hook        %.1f /s   %.2f ms CPU\n"
-        "  no-op hook     %.1f /s   %.2f ms CPU\n"
-        "  ratio          %.3f by wall time (target >= 0.60: %s), %.3f by CPU time\n",
-        kClipFrames, kClipFrames / (plain->second.real / 1000.0), plain->second.cpu / kClipFrames,
-        kClipFrames / (hook->second.real / 1000.0), hook->second.cpu / kClipFrames, wall,
-        wall >= 0.6 ? "met" : "NOT met", plain->second.cpu / hook->second.cpu);
-  }
-
- private:
-  struct TTimes {
-    double real = 0, cpu = 0;
-  };
-  std::map<std::string, TTimes> medians_;
-};
+// The ratio of the conversions' throughputs: by wall time (what a user
+// waits), and by the process's CPU time (the codecs run threads of their
+// own), which other work on a shared machine disturbs less.
+void PrintRatio(const qv::bench::TMedianReporter& reporter) {
+  if (const qv::bench::TMedian* trip = reporter.Median("BM_HookRoundTrip/" + std::to_string(AV_PIX_FMT_YUV420P)))
+    std::printf("\nhook round trip per 1280x720 YUV 4:2:0 picture: %.3f ms\n", trip->real);
+  const qv::bench::TMedian* plain = reporter.Median("BM_Convert/0");
+  const qv::bench::TMedian* hook = reporter.Median("BM_Convert/1");
+  if (!plain || !hook || hook->real <= 0 || hook->cpu <= 0) return;
+  const double wall = plain->real / hook->real;
+  std::printf(
+      "conversion of %d pictures 1280x720 MPEG-4 (median, pictures/s by wall time; CPU ms per picture):\n"
+      "  no hook        %.1f /s   %.2f ms CPU\n"
+      "  no-op hook     %.1f /s   %.2f ms CPU\n"
+      "  ratio          %.3f by wall time (target >= 0.60: %s), %.3f by CPU time\n",
+      kClipFrames, kClipFrames / (plain->real / 1000.0), plain->cpu / kClipFrames,
+      kClipFrames / (hook->real / 1000.0), hook->cpu / kClipFrames, wall, wall >= 0.6 ? "met" : "NOT met",
+      plain->cpu / hook->cpu);
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  // Repetitions of the two conversions alternate, so that a busy machine
-  // slows both alike.
-  std::vector<char*> args(argv, argv + argc);
-  std::string interleave = "--benchmark_enable_random_interleaving=true";
-  args.push_back(interleave.data());
-  int count = static_cast<int>(args.size());
-  benchmark::Initialize(&count, args.data());
-  if (!FFLoader().LoadLibraries(ConversionLibrarySet)) {
-    std::fprintf(stderr, "%s\n", FFLoader().LastErrorMessage().c_str());
-    return 1;
-  }
-  FFLogger()->SetLogLevel(llError);
-  Clip();
-  {
-    TRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio();
-  }
-  benchmark::Shutdown();
-  FreeFFLogger();
-  FFLoader().UnloadLibraries(ConversionLibrarySet);
-  return 0;
+  return qv::bench::RunBenchMain(
+      argc, argv,
+      {.prepare = [] { Clip(); },
+       .summary = PrintRatio,
+       // Repetitions of the two conversions alternate, so that a busy
+       // machine slows both alike.
+       .flags = {"--benchmark_enable_random_interleaving=true"}});
 }
