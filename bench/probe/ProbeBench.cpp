@@ -28,7 +28,8 @@ void BM_BareOpenAndStreamInfo(benchmark::State& state) {
   for (auto _ : state) {
     for (const std::string& file : files) {
       AVFormatContext* context = nullptr;
-      if (ff::avformat_open_input(&context, file.c_str(), nullptr, nullptr) < 0) state.SkipWithError("open failed");
+      if (ff::avformat_open_input(&context, file.c_str(), nullptr, nullptr) < 0)
+        state.SkipWithError("open failed");
       benchmark::DoNotOptimize(ff::avformat_find_stream_info(context, nullptr));
       ff::avformat_close_input(&context);
     }
@@ -78,8 +79,9 @@ void PrintRatio(const qv::bench::TMedianReporter& reporter) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return qv::bench::RunBenchMain(argc, argv,
-                                 {.prepare = [] { MediaFiles(); },  // writes the fixtures now when they are not there yet
-                                  .summary = PrintRatio,
-                                  .output = benchmark::ConsoleReporter::OO_Tabular});
+  return qv::bench::RunBenchMain(
+      argc, argv,
+      {.prepare = [] { MediaFiles(); },  // writes the fixtures now when they are not there yet
+       .summary = PrintRatio,
+       .output = benchmark::ConsoleReporter::OO_Tabular});
 }

@@ -33,7 +33,8 @@ constexpr TCase kCases[] = {
 constexpr const char* kX264Preset = "veryfast";
 
 const std::string& Source() {
-  static const std::string path = qv::bench::WriteClip720p("source-720p.mp4", "libx264", "aac", 10.0).string();
+  static const std::string path =
+      qv::bench::WriteClip720p("source-720p.mp4", "libx264", "aac", 10.0).string();
   return path;
 }
 

@@ -21,7 +21,8 @@ constexpr double kClipSeconds = 4.0;
 constexpr int kClipFrames = 100;  // 4 s at 25 fps
 
 const std::filesystem::path& Clip() {
-  static const std::filesystem::path clip = qv::bench::WriteClip720p("clip720p.mp4", "mpeg4", "", kClipSeconds, 4000000);
+  static const std::filesystem::path clip =
+      qv::bench::WriteClip720p("clip720p.mp4", "mpeg4", "", kClipSeconds, 4000000);
   return clip;
 }
 
@@ -92,7 +93,8 @@ BENCHMARK(BM_Convert)
 // waits), and by the process's CPU time (the codecs run threads of their
 // own), which other work on a shared machine disturbs less.
 void PrintRatio(const qv::bench::TMedianReporter& reporter) {
-  if (const qv::bench::TMedian* trip = reporter.Median("BM_HookRoundTrip/" + std::to_string(AV_PIX_FMT_YUV420P)))
+  if (const qv::bench::TMedian* trip =
+          reporter.Median("BM_HookRoundTrip/" + std::to_string(AV_PIX_FMT_YUV420P)))
     std::printf("\nhook round trip per 1280x720 YUV 4:2:0 picture: %.3f ms\n", trip->real);
   const qv::bench::TMedian* plain = reporter.Median("BM_Convert/0");
   const qv::bench::TMedian* hook = reporter.Median("BM_Convert/1");
@@ -111,11 +113,10 @@ void PrintRatio(const qv::bench::TMedianReporter& reporter) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  return qv::bench::RunBenchMain(
-      argc, argv,
-      {.prepare = [] { Clip(); },
-       .summary = PrintRatio,
-       // Repetitions of the two conversions alternate, so that a busy
-       // machine slows both alike.
-       .flags = {"--benchmark_enable_random_interleaving=true"}});
+  return qv::bench::RunBenchMain(argc, argv,
+                                 {.prepare = [] { Clip(); },
+                                  .summary = PrintRatio,
+                                  // Repetitions of the two conversions alternate, so that a busy
+                                  // machine slows both alike.
+                                  .flags = {"--benchmark_enable_random_interleaving=true"}});
 }
