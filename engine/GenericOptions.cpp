@@ -8,10 +8,6 @@
 namespace qv {
 namespace {
 
-// The media-type flag an option needs to belong to each codec template.
-constexpr int kMediaFlags[] = {AV_OPT_FLAG_VIDEO_PARAM, AV_OPT_FLAG_AUDIO_PARAM, 0,
-                               AV_OPT_FLAG_SUBTITLE_PARAM, 0};
-
 const AVOption* FindOption(void* object, const std::string& name, int flags) {
   return ff::av_opt_find(object, name.c_str(), nullptr, flags, 0);
 }
@@ -29,6 +25,37 @@ size_t ObjectSizeFor(const AVClass* privateClass) {
 }
 
 }  // namespace
+
+int MediaTypeFlag(AVMediaType type) {
+  switch (type) {
+    case AVMEDIA_TYPE_VIDEO:
+      return AV_OPT_FLAG_VIDEO_PARAM;
+    case AVMEDIA_TYPE_AUDIO:
+      return AV_OPT_FLAG_AUDIO_PARAM;
+    case AVMEDIA_TYPE_SUBTITLE:
+      return AV_OPT_FLAG_SUBTITLE_PARAM;
+    default:
+      return 0;
+  }
+}
+
+TOptionContext OptionContextOf(AVMediaType type) {
+  switch (type) {
+    case AVMEDIA_TYPE_VIDEO:
+      return ocVideo;
+    case AVMEDIA_TYPE_AUDIO:
+      return ocAudio;
+    case AVMEDIA_TYPE_SUBTITLE:
+      return ocSubtitle;
+    default:
+      return ocData;
+  }
+}
+
+bool HasPrivateOption(const AVClass* privateClass, const std::string& name) {
+  return privateClass &&
+         ff::av_opt_find(&privateClass, name.c_str(), nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ) != nullptr;
+}
 
 struct TGenericOptions::TPrivateTemplate {
   const AVClass* privateClass = nullptr;
@@ -89,7 +116,7 @@ TGenericResult TGenericOptions::SetPublic(const std::string& name, const std::st
   for (int type = ocVideo; type <= ocAttachment; ++type) {
     // Whether an option serves a media type is asked of the video template:
     // all codec templates share one option class.
-    if (!FindOption(Template(ocVideo), name, kMediaFlags[type])) continue;
+    if (!FindOption(Template(ocVideo), name, MediaTypeFlag(static_cast<AVMediaType>(type)))) continue;
     found = true;
     if (ff::av_opt_set(Template(static_cast<TOptionContext>(type)), name.c_str(), value.c_str(), 0) < 0)
       return TGenericResult::Rejected;
@@ -105,7 +132,7 @@ TGenericResult TGenericOptions::SetPublic(const std::string& name, const std::st
   if (!found && name.size() > 1 && (name[0] == 'a' || name[0] == 'v' || name[0] == 's')) {
     const TOptionContext type = name[0] == 'a' ? ocAudio : name[0] == 'v' ? ocVideo : ocSubtitle;
     const std::string rest = name.substr(1);
-    if (FindOption(Template(type), rest, kMediaFlags[type])) {
+    if (FindOption(Template(type), rest, MediaTypeFlag(static_cast<AVMediaType>(type)))) {
       found = true;
       if (ff::av_opt_set(Template(type), rest.c_str(), value.c_str(), 0) < 0) return TGenericResult::Rejected;
       Record(names_[type], rest);

@@ -24,6 +24,16 @@ namespace qv {
 enum TOptionContext : int { ocVideo, ocAudio, ocData, ocSubtitle, ocAttachment, ocFormat, ocScaler };
 inline constexpr int kOptionContextCount = ocScaler + 1;
 
+// The option flag of a media type (AV_OPT_FLAG_VIDEO_PARAM, ..._AUDIO_PARAM,
+// ..._SUBTITLE_PARAM); 0 for any other type.
+int MediaTypeFlag(AVMediaType type);
+// The codec template of a media type: video, audio or subtitle; data for any
+// other type.
+TOptionContext OptionContextOf(AVMediaType type);
+// Whether a private option class (an encoder's, a muxer's, ...) has an
+// option of that name; false without a class.
+bool HasPrivateOption(const AVClass* privateClass, const std::string& name);
+
 enum class TGenericResult {
   Set,       // known and accepted
   Rejected,  // known, but the value was refused

@@ -12,27 +12,6 @@
 
 using namespace qv;
 
-namespace {
-
-bool HasPrivateOption(const AVClass* privateClass, const char* name) {
-  return privateClass && ff::av_opt_find(&privateClass, name, nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ) != nullptr;
-}
-
-int MediaTypeFlag(AVMediaType type) {
-  switch (type) {
-    case AVMEDIA_TYPE_VIDEO:
-      return AV_OPT_FLAG_VIDEO_PARAM;
-    case AVMEDIA_TYPE_AUDIO:
-      return AV_OPT_FLAG_AUDIO_PARAM;
-    case AVMEDIA_TYPE_SUBTITLE:
-      return AV_OPT_FLAG_SUBTITLE_PARAM;
-    default:
-      return 0;
-  }
-}
-
-}  // namespace
-
 int TCustomFFmpeg::EncoderStrictness(TOptionContext kind) const {
   int64_t strict = 0;
   ff::av_opt_get_int(Generic().Template(kind), "strict", 0, &strict);

@@ -19,32 +19,6 @@ using namespace qv;
 
 namespace {
 
-int MediaTypeFlag(AVMediaType type) {
-  switch (type) {
-    case AVMEDIA_TYPE_VIDEO:
-      return AV_OPT_FLAG_VIDEO_PARAM;
-    case AVMEDIA_TYPE_AUDIO:
-      return AV_OPT_FLAG_AUDIO_PARAM;
-    case AVMEDIA_TYPE_SUBTITLE:
-      return AV_OPT_FLAG_SUBTITLE_PARAM;
-    default:
-      return 0;
-  }
-}
-
-TOptionContext OptionContextOf(AVMediaType type) {
-  switch (type) {
-    case AVMEDIA_TYPE_VIDEO:
-      return ocVideo;
-    case AVMEDIA_TYPE_AUDIO:
-      return ocAudio;
-    case AVMEDIA_TYPE_SUBTITLE:
-      return ocSubtitle;
-    default:
-      return ocData;
-  }
-}
-
 bool InProgram(const AVFormatContext* ic, int programId, int streamIndex) {
   for (unsigned p = 0; p < ic->nb_programs; ++p) {
     const AVProgram* program = ic->programs[p];
@@ -325,9 +299,7 @@ void TCustomFFmpeg::OpenEncoders() {
     const int flags = AV_OPT_FLAG_ENCODING_PARAM | MediaTypeFlag(ost.type);
     DictPtr options = GenericOptionsDictionary(OptionContextOf(ost.type), flags, codec->priv_class);
     // libx264 keeps its two-pass statistics in a file of its own.
-    const AVClass* privateClass = codec->priv_class;
-    if (!ost.passLogName.empty() && privateClass &&
-        ff::av_opt_find(&privateClass, "stats", nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ))
+    if (!ost.passLogName.empty() && HasPrivateOption(codec->priv_class, "stats"))
       ff::av_dict_set(InOut(options), "stats", ost.passLogName.c_str(), 0);
     int rc;
     {

@@ -21,11 +21,6 @@ void RequireLibraries() {
     throw FFmpegException("The conversion libraries are not loaded.");
 }
 
-bool KnowsOption(const AVClass* privateClass, const std::string& name) {
-  return privateClass &&
-         ff::av_opt_find(&privateClass, name.c_str(), nullptr, 0, AV_OPT_SEARCH_FAKE_OBJ) != nullptr;
-}
-
 void AddUnique(std::vector<const AVClass*>& classes, const AVClass* c) {
   if (c && std::find(classes.begin(), classes.end(), c) == classes.end()) classes.push_back(c);
 }
@@ -72,25 +67,25 @@ std::vector<const AVClass*> TTaskOptions::PrivateClassesKnowing(const std::strin
       continue;
     }
     for (const AVCodec* c : {FindEncoderByAnyName(*codecName), FindDecoderByAnyName(*codecName)})
-      if (c && KnowsOption(c->priv_class, name)) AddUnique(classes, c->priv_class);
+      if (c && HasPrivateOption(c->priv_class, name)) AddUnique(classes, c->priv_class);
   }
   void* it = nullptr;
   while (const AVCodec* c = ff::av_codec_iterate(&it))
-    if (c->type >= 0 && c->type < AVMEDIA_TYPE_NB && scan[c->type] && KnowsOption(c->priv_class, name))
+    if (c->type >= 0 && c->type < AVMEDIA_TYPE_NB && scan[c->type] && HasPrivateOption(c->priv_class, name))
       AddUnique(classes, c->priv_class);
 
   if (!state_.formatName.empty()) {
     if (const AVOutputFormat* f = ff::av_guess_format(state_.formatName.c_str(), nullptr, nullptr))
-      if (KnowsOption(f->priv_class, name)) AddUnique(classes, f->priv_class);
+      if (HasPrivateOption(f->priv_class, name)) AddUnique(classes, f->priv_class);
     if (const AVInputFormat* f = ff::av_find_input_format(state_.formatName.c_str()))
-      if (KnowsOption(f->priv_class, name)) AddUnique(classes, f->priv_class);
+      if (HasPrivateOption(f->priv_class, name)) AddUnique(classes, f->priv_class);
   } else {
     void* m = nullptr;
     while (const AVOutputFormat* f = ff::av_muxer_iterate(&m))
-      if (KnowsOption(f->priv_class, name)) AddUnique(classes, f->priv_class);
+      if (HasPrivateOption(f->priv_class, name)) AddUnique(classes, f->priv_class);
     void* d = nullptr;
     while (const AVInputFormat* f = ff::av_demuxer_iterate(&d))
-      if (KnowsOption(f->priv_class, name)) AddUnique(classes, f->priv_class);
+      if (HasPrivateOption(f->priv_class, name)) AddUnique(classes, f->priv_class);
   }
   return classes;
 }
@@ -153,10 +148,10 @@ DictPtr TTaskOptions::GenericOptionsDictionary(TOptionContext source, int flags,
 DictPtr TTaskOptions::MuxerOptions(const AVOutputFormat* muxer) const {
   DictPtr dict;
   const AVClass* privateClass = muxer ? muxer->priv_class : nullptr;
-  if (KnowsOption(privateClass, "preload"))
+  if (HasPrivateOption(privateClass, "preload"))
     ff::av_dict_set_int(InOut(dict), "preload", std::llround(state_.muxPreload * 1000000), 0);
   ff::av_dict_set_int(InOut(dict), "max_delay", std::llround(state_.muxMaxDelay * 1000000), 0);
-  if (KnowsOption(privateClass, "loop")) ff::av_dict_set_int(InOut(dict), "loop", state_.loopOutput, 0);
+  if (HasPrivateOption(privateClass, "loop")) ff::av_dict_set_int(InOut(dict), "loop", state_.loopOutput, 0);
   DictPtr generic = generic_.Dictionary(ocFormat, AV_OPT_FLAG_ENCODING_PARAM, privateClass);
   ff::av_dict_copy(InOut(dict), generic.get(), 0);
   return dict;
