@@ -28,6 +28,7 @@ int64_t TCustomFFmpeg::EncodeFrame(TOutputStream& ost, const AVFrame* frame) {
     rc = ff::avcodec_receive_packet(enc, pkt);
     if (rc == AVERROR(EAGAIN) || rc == AVERROR_EOF) break;
     if (rc < 0) throw FFmpegException(failure, rc);
+    PacketUnrefGuard clear(pkt);
     bytes += pkt->size;
     (video ? counters_.videoBytes : counters_.audioBytes) += pkt->size;
     ReadQualityStats(ost, *pkt);
@@ -40,13 +41,7 @@ int64_t TCustomFFmpeg::EncodeFrame(TOutputStream& ost, const AVFrame* frame) {
     ff::av_packet_rescale_ts(pkt, enc->time_base, ost.packetTimeBase);
     pkt->stream_index = ost.st->index;
     if (video && !State().vstatsFileName.empty()) WriteVideoStats(ost, pkt->size);
-    try {
-      WritePacket(ost, pkt);
-    } catch (...) {
-      ff::av_packet_unref(pkt);
-      throw;
-    }
-    ff::av_packet_unref(pkt);
+    WritePacket(ost, pkt);
   }
   return bytes;
 }
@@ -98,16 +93,11 @@ void TCustomFFmpeg::FilterPacket(TOutputStream& ost, size_t stage, AVPacket* pac
       BitstreamFilterFailed(ost, stage, rc);
       break;
     }
-    try {
-      if (stage + 1 < ost.bitstreamFilters.size())
-        FilterPacket(ost, stage + 1, out);
-      else
-        Mux(ost, out, bsf->time_base_out);
-    } catch (...) {
-      ff::av_packet_unref(out);
-      throw;
-    }
-    ff::av_packet_unref(out);
+    PacketUnrefGuard clear(out);
+    if (stage + 1 < ost.bitstreamFilters.size())
+      FilterPacket(ost, stage + 1, out);
+    else
+      Mux(ost, out, bsf->time_base_out);
   }
   if (!packet && stage + 1 < ost.bitstreamFilters.size()) FilterPacket(ost, stage + 1, nullptr);
 }
@@ -136,8 +126,8 @@ void TCustomFFmpeg::Mux(TOutputStream& ost, AVPacket* packet, AVRational timeBas
   if (packet->dts != AV_NOPTS_VALUE) ost.lastMuxDts = packet->dts;
   const int64_t t = packet->pts != AV_NOPTS_VALUE ? packet->pts : packet->dts;
   if (t != AV_NOPTS_VALUE)
-    ost.endTime =
-        std::max(ost.endTime, ff::av_rescale_q(t + packet->duration, st->time_base, AVRational{1, AV_TIME_BASE}));
+    ost.endTime = std::max(
+        ost.endTime, ff::av_rescale_q(t + packet->duration, st->time_base, AVRational{1, AV_TIME_BASE}));
   const int rc = ff::av_interleaved_write_frame(ost.muxer, packet);
   if (rc < 0) throw FFmpegException(ErrorText("av_interleaved_write_frame()", rc), rc);
 }

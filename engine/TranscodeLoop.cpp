@@ -95,18 +95,13 @@ void TCustomFFmpeg::Transcode() {
       continue;
     }
     for (auto& f : inputFiles_) f->noPacketNow = false;
+    PacketUnrefGuard clear(pkt);
 
-    if (pkt->stream_index < 0 || pkt->stream_index >= file.streamCount) {
-      ff::av_packet_unref(pkt);
-      continue;
-    }
+    if (pkt->stream_index < 0 || pkt->stream_index >= file.streamCount) continue;
     AVStream* st = file.context->streams[pkt->stream_index];
     if (s.doPktDump) ff::av_pkt_dump_log2(nullptr, AV_LOG_DEBUG, pkt, s.doHexDump, st);
     TInputStream& ist = *inputStreams_[file.firstStream + pkt->stream_index];
-    if (ist.discard) {
-      ff::av_packet_unref(pkt);
-      continue;
-    }
+    if (ist.discard) continue;
 
     if (file.tsOffset) {
       const int64_t shift = ff::av_rescale_q(file.tsOffset, kMicroseconds, st->time_base);
@@ -141,13 +136,11 @@ void TCustomFFmpeg::Transcode() {
       if (t != AV_NOPTS_VALUE &&
           ff::av_compare_ts(t, st->time_base, s.recordingTime + s.startTime, kMicroseconds) >= 0) {
         ist.pastRecordingTime = true;
-        ff::av_packet_unref(pkt);
         continue;
       }
     }
 
     rc = ProcessPacket(ist, pkt);
-    ff::av_packet_unref(pkt);
     if (rc < 0) {
       const std::string message =
           FormatText("Error while decoding stream #%d.%d (%s)", ist.fileIndex, ist.streamIndex,
@@ -250,13 +243,8 @@ int TCustomFFmpeg::DecodePacket(TInputStream& ist, const AVPacket* packet) {
     const int rc = ff::avcodec_decode_subtitle2(dec, &subtitle, &got, const_cast<AVPacket*>(packet));
     if (rc < 0) return rc;
     if (got) {
-      try {
-        HandleSubtitle(ist, subtitle, packet);
-      } catch (...) {
-        ff::avsubtitle_free(&subtitle);
-        throw;
-      }
-      ff::avsubtitle_free(&subtitle);
+      SubtitleFreeGuard clear(&subtitle);
+      HandleSubtitle(ist, subtitle, packet);
     }
     return 0;
   }
@@ -276,13 +264,8 @@ int TCustomFFmpeg::DecodePacket(TInputStream& ist, const AVPacket* packet) {
       Log(llError, FormatText("Multiple frames in a packet from stream %d", packet->stream_index));
       ist.multipleFramesWarned = true;
     }
-    try {
-      HandleDecodedFrame(ist, *frame);
-    } catch (...) {
-      ff::av_frame_unref(frame);
-      throw;
-    }
-    ff::av_frame_unref(frame);
+    FrameUnrefGuard clear(frame);
+    HandleDecodedFrame(ist, *frame);
   }
   return 0;
 }
@@ -340,6 +323,7 @@ void TCustomFFmpeg::CopyPacket(TOutputStream& ost, TInputStream& ist, const AVPa
   AVPacket* out = copyPacket_.get();
   const int rc = ff::av_packet_ref(out, &packet);
   if (rc < 0) throw FFmpegException(ErrorText("av_packet_ref", rc), rc);
+  PacketUnrefGuard clear(out);
   if (ost.type == AVMEDIA_TYPE_VIDEO) {
     counters_.videoBytes += packet.size;
     ++ost.syncOpts;
@@ -354,13 +338,7 @@ void TCustomFFmpeg::CopyPacket(TOutputStream& ost, TInputStream& ist, const AVPa
              start;
   out->duration = ff::av_rescale_q(packet.duration, in, tb);
   out->stream_index = ost.st->index;
-  try {
-    WritePacket(ost, out);
-  } catch (...) {
-    ff::av_packet_unref(out);
-    throw;
-  }
-  ff::av_packet_unref(out);
+  WritePacket(ost, out);
   ++ost.frameNumber;
 }
 
@@ -398,6 +376,7 @@ void TCustomFFmpeg::EncodeSubtitle(TOutputStream& ost, const AVSubtitle& subtitl
     AVPacket* pkt = encodedPacket_.get();
     const int rc = ff::av_new_packet(pkt, size);
     if (rc < 0) throw FFmpegException(ErrorText("av_new_packet", rc), rc);
+    PacketUnrefGuard clear(pkt);
     std::memcpy(pkt->data, subtitleBuffer_.data(), size);
     pkt->pts = ff::av_rescale_q(subPts - s.startTime, kMicroseconds, tb);
     if (dvb && pass == 1) pkt->pts += ff::av_rescale_q(sub.end_display_time, ms, tb);
@@ -405,13 +384,7 @@ void TCustomFFmpeg::EncodeSubtitle(TOutputStream& ost, const AVSubtitle& subtitl
     pkt->duration = dvb ? 0 : ff::av_rescale_q(sub.end_display_time, ms, tb);
     pkt->flags |= AV_PKT_FLAG_KEY;
     pkt->stream_index = ost.st->index;
-    try {
-      WritePacket(ost, pkt);
-    } catch (...) {
-      ff::av_packet_unref(pkt);
-      throw;
-    }
-    ff::av_packet_unref(pkt);
+    WritePacket(ost, pkt);
     ++ost.frameNumber;
   }
 }

@@ -15,14 +15,6 @@ namespace {
 
 constexpr AVRational kMicroseconds{1, AV_TIME_BASE};
 
-// Unrefs a frame when leaving a scope, also by an exception.
-struct TUnrefGuard {
-  AVFrame* frame;
-  ~TUnrefGuard() {
-    if (frame) ff::av_frame_unref(frame);
-  }
-};
-
 FramePtr NewFrame() {
   FramePtr frame(ff::av_frame_alloc());
   if (!frame) throw FFmpegException("Out of memory");
@@ -231,7 +223,7 @@ void TVideoOut::PullFiltered(const TInputStream& ist) {
     const int rc = graph_.Pull(frame);
     if (rc == 0 || rc == AVERROR_EOF) return;
     if (rc < 0) throw FFmpegException(ErrorText("Error while filtering the video", rc), rc);
-    TUnrefGuard guard{frame};
+    FrameUnrefGuard guard(frame);
     const int64_t pts = frame->pts != AV_NOPTS_VALUE
                             ? ff::av_rescale_q(frame->pts, graph_.OutputTimeBase(), kMicroseconds)
                             : ist.pts;
@@ -317,8 +309,8 @@ void TVideoOut::Output(const TInputStream& ist, AVFrame& picture, int64_t pts) {
   }
   if (frames <= 0) return;
 
-  TUnrefGuard croppedGuard{cropped_.get()};
-  TUnrefGuard scaledGuard{scaled_.get()};
+  FrameUnrefGuard croppedGuard(cropped_.get());
+  FrameUnrefGuard scaledGuard(scaled_.get());
   AVFrame* out = &picture;
   if (!useGraph_) {
     out = CropAndScale(ist, picture);

@@ -143,6 +143,29 @@ using CustomIOPtr = std::unique_ptr<AVIOContext, CustomIODeleter>;
 template <class T>
 using AVMemPtr = std::unique_ptr<T, AVMemDeleter>;
 
+// Scope guards for objects that are reused: at the end of the scope, also
+// when an exception leaves it, they drop what the object holds (its data and
+// side data) and keep the object for the next use:
+//   qv::PacketUnrefGuard clear(packet);
+struct PacketUnrefDeleter {
+  void operator()(AVPacket* p) const {
+    if (ff::av_packet_unref) ff::av_packet_unref(p);
+  }
+};
+struct FrameUnrefDeleter {
+  void operator()(AVFrame* p) const {
+    if (ff::av_frame_unref) ff::av_frame_unref(p);
+  }
+};
+struct SubtitleFreeDeleter {
+  void operator()(AVSubtitle* p) const {
+    if (ff::avsubtitle_free) ff::avsubtitle_free(p);
+  }
+};
+using PacketUnrefGuard = std::unique_ptr<AVPacket, PacketUnrefDeleter>;
+using FrameUnrefGuard = std::unique_ptr<AVFrame, FrameUnrefDeleter>;
+using SubtitleFreeGuard = std::unique_ptr<AVSubtitle, SubtitleFreeDeleter>;
+
 // Lends an owner's object to a call that takes `T**` and may replace or free
 // it (av_dict_set, avformat_open_input, avio_open2, ...):
 //   ff::av_dict_set(qv::InOut(dict), "key", "value", 0);
