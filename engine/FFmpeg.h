@@ -130,6 +130,11 @@ class TCustomFFmpeg : public qv::TTaskOptions, private qv::ITranscodeHost {
   const AVCodec* ChooseCodec(const std::string& name, AVMediaType type, bool encoder, int strictness);
   int EncoderStrictness(qv::TOptionContext kind) const;
   void CheckStreamRoom(int outputFile) const;
+  // The context of a new output stream's encoder: the one named in the
+  // options, else the library's encoder for `fallback` (the muxer's default);
+  // none for stream copy. `codec` receives the encoder.
+  qv::CodecContextPtr NewEncoderContext(AVMediaType type, const std::string& encoderName, bool copy,
+                                        AVCodecID fallback, const AVCodec*& codec);
   qv::TOutputStream& AddOutputStream(int outputFile, AVMediaType type, qv::CodecContextPtr encoder,
                                      const AVCodec* codec);
   void DropLastOutput();

@@ -255,6 +255,21 @@ TOutputStream& TCustomFFmpeg::AddOutputStream(int outputFile, AVMediaType type, 
   return *outputStreams_.back();
 }
 
+CodecContextPtr TCustomFFmpeg::NewEncoderContext(AVMediaType type, const std::string& encoderName, bool copy,
+                                                 AVCodecID fallback, const AVCodec*& codec) {
+  codec = nullptr;
+  if (!copy) {
+    if (!encoderName.empty())
+      codec = ChooseCodec(encoderName, type, true, EncoderStrictness(OptionContextOf(type)));
+    else
+      codec = ff::avcodec_find_encoder(fallback);
+  }
+  CodecContextPtr enc(ff::avcodec_alloc_context3(codec));
+  if (!enc) throw FFmpegException("Could not alloc stream");
+  enc->codec_type = type;
+  return enc;
+}
+
 void TCustomFFmpeg::NewVideoStream(int outputFile) {
   TOptionState& s = State();
   CheckStreamRoom(outputFile);
@@ -262,16 +277,9 @@ void TCustomFFmpeg::NewVideoStream(int outputFile) {
   const bool copy = s.videoStreamCopy;
 
   const AVCodec* codec = nullptr;
-  if (!copy) {
-    if (!s.videoCodecName.empty())
-      codec = ChooseCodec(s.videoCodecName, AVMEDIA_TYPE_VIDEO, true, EncoderStrictness(ocVideo));
-    else
-      codec = ff::avcodec_find_encoder(
-          ff::av_guess_codec(oc->oformat, nullptr, oc->url, nullptr, AVMEDIA_TYPE_VIDEO));
-  }
-  CodecContextPtr enc(ff::avcodec_alloc_context3(codec));
-  if (!enc) throw FFmpegException("Could not alloc stream");
-  enc->codec_type = AVMEDIA_TYPE_VIDEO;
+  CodecContextPtr enc = NewEncoderContext(
+      AVMEDIA_TYPE_VIDEO, s.videoCodecName, copy,
+      ff::av_guess_codec(oc->oformat, nullptr, oc->url, nullptr, AVMEDIA_TYPE_VIDEO), codec);
   CopyGenericOptions(ocVideo, enc.get(), AV_OPT_FLAG_VIDEO_PARAM | AV_OPT_FLAG_ENCODING_PARAM);
   enc->thread_count = 0;  // the library's choice
   if (s.videoCodecTag) enc->codec_tag = s.videoCodecTag;
@@ -357,16 +365,9 @@ void TCustomFFmpeg::NewAudioStream(int outputFile) {
   const bool copy = s.audioStreamCopy;
 
   const AVCodec* codec = nullptr;
-  if (!copy) {
-    if (!s.audioCodecName.empty())
-      codec = ChooseCodec(s.audioCodecName, AVMEDIA_TYPE_AUDIO, true, EncoderStrictness(ocAudio));
-    else
-      codec = ff::avcodec_find_encoder(
-          ff::av_guess_codec(oc->oformat, nullptr, oc->url, nullptr, AVMEDIA_TYPE_AUDIO));
-  }
-  CodecContextPtr enc(ff::avcodec_alloc_context3(codec));
-  if (!enc) throw FFmpegException("Could not alloc stream");
-  enc->codec_type = AVMEDIA_TYPE_AUDIO;
+  CodecContextPtr enc = NewEncoderContext(
+      AVMEDIA_TYPE_AUDIO, s.audioCodecName, copy,
+      ff::av_guess_codec(oc->oformat, nullptr, oc->url, nullptr, AVMEDIA_TYPE_AUDIO), codec);
   CopyGenericOptions(ocAudio, enc.get(), AV_OPT_FLAG_AUDIO_PARAM | AV_OPT_FLAG_ENCODING_PARAM);
   enc->thread_count = 0;
   if (s.audioCodecTag) enc->codec_tag = s.audioCodecTag;
@@ -453,15 +454,8 @@ void TCustomFFmpeg::NewSubtitleStream(int outputFile) {
   const bool copy = s.subtitleStreamCopy;
 
   const AVCodec* codec = nullptr;
-  if (!copy) {
-    if (!s.subtitleCodecName.empty())
-      codec = ChooseCodec(s.subtitleCodecName, AVMEDIA_TYPE_SUBTITLE, true, EncoderStrictness(ocSubtitle));
-    else
-      codec = ff::avcodec_find_encoder(oc->oformat->subtitle_codec);
-  }
-  CodecContextPtr enc(ff::avcodec_alloc_context3(codec));
-  if (!enc) throw FFmpegException("Could not alloc stream");
-  enc->codec_type = AVMEDIA_TYPE_SUBTITLE;
+  CodecContextPtr enc =
+      NewEncoderContext(AVMEDIA_TYPE_SUBTITLE, s.subtitleCodecName, copy, oc->oformat->subtitle_codec, codec);
   if (!copy)
     CopyGenericOptions(ocSubtitle, enc.get(), AV_OPT_FLAG_SUBTITLE_PARAM | AV_OPT_FLAG_ENCODING_PARAM);
   if (s.subtitleCodecTag) enc->codec_tag = s.subtitleCodecTag;
