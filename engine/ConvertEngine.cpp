@@ -5,6 +5,7 @@
 #include <exception>
 #include <utility>
 
+#include "engine/Previewer.h"
 #include "engine/runtime/FFLogger.h"
 #include "engine/runtime/FFmpegLoader.h"
 #include "engine/runtime/FrameBitmap.h"
@@ -30,6 +31,29 @@ class TOwnedScope {
  private:
   size_t count_;
 };
+
+// Delivers a task's event record, stamped with its task index. On the main
+// thread the handler gets a copy of its own, and no lock is held while the
+// worker waits: the main thread may be busy waiting for some other task. On
+// the worker, `record` is filled and handed out under `lock`, one task at a
+// time.
+template <class TInfo, class TDeliver>
+void DeliverEvent(bool inMainThread, TTaskSlot& slot, const TInfo& info, std::mutex& lock, TInfo& record,
+                  const TDeliver& deliver) {
+  if (inMainThread) {
+    TInfo copy = info;
+    copy.TaskIndex = slot.index;
+    RunInMainThread([&] {
+      TOwnedScope owned(&slot);
+      deliver(copy);
+    });
+    return;
+  }
+  std::lock_guard guard(lock);
+  record = info;
+  record.TaskIndex = slot.index;
+  deliver(record);
+}
 
 // Tasks claimed on this thread while it is already starting one: a task that
 // ends at once starts the next one from its terminate notification, and the
@@ -117,7 +141,7 @@ TTaskSlot* TCustomConvertEngine::SlotAt(int taskIndex) const {
 }
 
 int TCustomConvertEngine::PreviewFlags() const {
-  return (preview_.load() ? 1 : 0) | (previewBitmap_.load() ? 2 : 0);
+  return (preview_.load() ? qv::kPreviewWindow : 0) | (previewBitmap_.load() ? qv::kPreviewBitmaps : 0);
 }
 
 // ---- configuration ----
@@ -263,19 +287,19 @@ const TOutputOptions* TCustomConvertEngine::OutputOptions(int taskIndex, int out
 
 void TCustomConvertEngine::SetPreview(bool value) {
   preview_.store(value);
-  std::lock_guard lock(terminateLock_);
-  for (const TSlotPtr& s : tasks_) {
-    const int flags = s->task->PreviewFlags();
-    s->task->SetPreviewFlags(value ? (flags | 1) : (flags & ~1));
-  }
+  SetTasksPreviewFlag(qv::kPreviewWindow, value);
 }
 
 void TCustomConvertEngine::SetPreviewBitmap(bool value) {
   previewBitmap_.store(value);
+  SetTasksPreviewFlag(qv::kPreviewBitmaps, value);
+}
+
+void TCustomConvertEngine::SetTasksPreviewFlag(int flag, bool value) {
   std::lock_guard lock(terminateLock_);
   for (const TSlotPtr& s : tasks_) {
     const int flags = s->task->PreviewFlags();
-    s->task->SetPreviewFlags(value ? (flags | 2) : (flags & ~2));
+    s->task->SetPreviewFlags(value ? (flags | flag) : (flags & ~flag));
   }
 }
 
@@ -537,48 +561,14 @@ void TCustomConvertEngine::Stop(bool wait) {
 
 void TCustomConvertEngine::TaskProgress(TTaskSlot& slot, const TProgressInfo& info) {
   if (!OnProgress) return;
-  if (TriggerEventInMainThread()) {
-    // Filled under the lock, delivered without it: the main thread may be
-    // busy waiting for some other task.
-    TProgressInfo copy;
-    {
-      std::lock_guard lock(progressLock_);
-      progressInfo_ = info;
-      progressInfo_.TaskIndex = slot.index;
-      copy = progressInfo_;
-    }
-    RunInMainThread([&] {
-      TOwnedScope owned(&slot);
-      OnProgress(this, &copy);
-    });
-    return;
-  }
-  std::lock_guard lock(progressLock_);
-  progressInfo_ = info;
-  progressInfo_.TaskIndex = slot.index;
-  OnProgress(this, &progressInfo_);
+  DeliverEvent(TriggerEventInMainThread(), slot, info, progressLock_, progressInfo_,
+               [this](TProgressInfo& record) { OnProgress(this, &record); });
 }
 
 void TCustomConvertEngine::TaskPreviewBitmap(TTaskSlot& slot, const TPreviewInfo& info) {
   if (!OnPreviewBitmap) return;
-  if (TriggerEventInMainThread()) {
-    TPreviewInfo copy;
-    {
-      std::lock_guard lock(previewLock_);
-      previewInfo_ = info;
-      previewInfo_.TaskIndex = slot.index;
-      copy = previewInfo_;
-    }
-    RunInMainThread([&] {
-      TOwnedScope owned(&slot);
-      OnPreviewBitmap(this, copy);
-    });
-    return;
-  }
-  std::lock_guard lock(previewLock_);
-  previewInfo_ = info;
-  previewInfo_.TaskIndex = slot.index;
-  OnPreviewBitmap(this, previewInfo_);
+  DeliverEvent(TriggerEventInMainThread(), slot, info, previewLock_, previewInfo_,
+               [this](const TPreviewInfo& record) { OnPreviewBitmap(this, record); });
 }
 
 void TCustomConvertEngine::TaskHook(TTaskSlot& slot, THookInfo& info) {

@@ -171,6 +171,8 @@ class TCustomConvertEngine : public TFFBaseComponent {
   void CheckNotWorking(const char* operation) const;
   TTaskSlot* SlotAt(int taskIndex) const;
   int PreviewFlags() const;
+  // Sets or clears one preview flag on every task.
+  void SetTasksPreviewFlag(int flag, bool value);
   void ConnectTask(TTaskSlot& slot);
   void FreeSlots(std::vector<TSlotPtr> slots);
 
