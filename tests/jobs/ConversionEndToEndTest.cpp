@@ -17,9 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using qv::test::RunCli;
+using qv::test::kMov;
 using qv::test::TempDir;
-
-constexpr const char* kMov = "mov,mp4,m4a,3gp,3g2,mj2";
 
 struct TFormatCase {
   int code;

@@ -3,37 +3,11 @@
 #include <map>
 #include <memory>
 
-#include "engine/runtime/FFmpegLoader.h"
 #include "engine/runtime/FileNames.h"
 #include "support/Fixtures.h"
 #include "support/TempDir.h"
 
 namespace qv::test {
-
-void PrintTo(const LoggedLine& line, std::ostream* os) { *os << "{" << line.level << ", \"" << line.text << "\"}"; }
-
-void ProbeTest::SetUpTestSuite() {
-  ASSERT_TRUE(FFLoader().LoadLibraries(ConversionLibrarySet)) << FFLoader().LastErrorMessage();
-}
-
-void ProbeTest::SetUp() {
-  FFLogger()->SetTriggerEventInMainThread(false);
-  FFLogger()->OnLog = [this](const void* sender, uint32_t, TLogLevel level, const std::string& text) {
-    std::lock_guard lock(mutex_);
-    lines_.push_back({sender, {level, text}});
-  };
-}
-
-void ProbeTest::TearDown() { FFLogger()->OnLog = nullptr; }
-
-std::vector<LoggedLine> ProbeTest::TakeLog(const void* sender) {
-  std::lock_guard lock(mutex_);
-  std::vector<LoggedLine> result;
-  for (const auto& [from, line] : lines_)
-    if (from == sender) result.push_back(line);
-  lines_.clear();
-  return result;
-}
 
 const std::filesystem::path& ProbeFilePath(ProbeFile file) {
   static std::once_flag once;

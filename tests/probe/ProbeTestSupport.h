@@ -9,32 +9,21 @@
 #include <string>
 #include <vector>
 
-#include "engine/runtime/FFLogger.h"
 #include "engine/runtime/FFPtr.h"
+#include "support/LibraryTest.h"
 
 namespace qv::test {
 
-struct LoggedLine {
-  TLogLevel level;
-  std::string text;
-  bool operator==(const LoggedLine&) const = default;
-};
-void PrintTo(const LoggedLine& line, std::ostream* os);
-
 // Loads the conversion libraries once per suite; records every message the
-// logger delivers from `sender` objects (the probes under test).
-class ProbeTest : public testing::Test {
+// logger delivers (at the level it shows).
+class ProbeTest : public LibraryTest {
  protected:
-  static void SetUpTestSuite();
-  void SetUp() override;
-  void TearDown() override;
-
-  // The lines logged by `sender` since the last call, then forgets them.
-  std::vector<LoggedLine> TakeLog(const void* sender);
+  // The lines logged by `sender` (a probe under test) since the last call;
+  // forgets every line.
+  std::vector<LoggedLine> TakeLog(const void* sender) { return log_.Take(sender); }
 
  private:
-  std::mutex mutex_;
-  std::vector<std::pair<const void*, LoggedLine>> lines_;
+  TLogRecorder log_;
 };
 
 // Media written by the probe tests, once per process.

@@ -13,8 +13,6 @@
 namespace qv::test {
 namespace {
 
-constexpr const char* kMov = "mov,mp4,m4a,3gp,3g2,mj2";
-
 MediaSpec Spec(std::string container, std::string video, std::string audio) {
   MediaSpec s;
   s.container = std::move(container);

@@ -38,6 +38,9 @@ enum class Fixture {
   SizeChange,
 };
 
+// The demuxer name of MOV and MP4 files, as the libraries report it.
+inline constexpr const char* kMov = "mov,mp4,m4a,3gp,3g2,mj2";
+
 inline constexpr double kToneHz = 440.0;
 inline constexpr double kLfeToneHz = 55.0;
 inline constexpr double kTonePeak = 0.25;  // -12 dBFS peak

@@ -2,32 +2,17 @@
 // container, rate and channel count each format's preset uses, and the level
 // and length of what comes out.
 #include <cmath>
-#include <mutex>
 
 #include "AudioTestSupport.h"
 #include "engine/FFmpeg.h"
-#include "engine/runtime/FFLogger.h"
 #include "support/Fixtures.h"
-#include "support/TempDir.h"
+#include "support/LibraryTest.h"
 
 namespace qv::test {
 namespace {
 
-class AudioConversionTest : public AudioPathTest {
+class AudioConversionTest : public EngineTest {
  protected:
-  void SetUp() override {
-    FFLogger()->SetLogLevel(llVerbose);
-    FFLogger()->SetTriggerEventInMainThread(false);
-    FFLogger()->OnLog = [this](const void*, uint32_t, TLogLevel, const std::string& text) {
-      std::lock_guard lock(mutex_);
-      lines_.push_back(text);
-    };
-  }
-  void TearDown() override {
-    FFLogger()->OnLog = nullptr;
-    FFLogger()->SetLogLevel(llInfo);
-  }
-
   // Converts `input` into `output`; true when the run finished.
   bool Convert(const std::filesystem::path& input, const std::filesystem::path& output,
                const TOutputOptions& options, std::string& error) {
@@ -44,20 +29,6 @@ class AudioConversionTest : public AudioPathTest {
     task.Run();
     return finished;
   }
-
-  std::vector<std::string> Logged(const std::string& part) {
-    std::lock_guard lock(mutex_);
-    std::vector<std::string> found;
-    for (const std::string& line : lines_)
-      if (line.find(part) != std::string::npos) found.push_back(line);
-    return found;
-  }
-
-  TempDir dir_{"qvaudioconv"};
-
- private:
-  std::mutex mutex_;
-  std::vector<std::string> lines_;
 };
 
 struct TFormatCase {

@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "engine/runtime/FFmpegLoader.h"
-
 namespace qv::test {
 
 double SampleValue(const AVFrame& frame, int index, int channel) {
@@ -118,10 +116,6 @@ FramePtr MakeBlock(AVSampleFormat format, int rate, int channels, int samples,
     }
   }
   return frame;
-}
-
-void AudioPathTest::SetUpTestSuite() {
-  ASSERT_TRUE(FFLoader().LoadLibraries(ConversionLibrarySet)) << FFLoader().LastErrorMessage();
 }
 
 }  // namespace qv::test

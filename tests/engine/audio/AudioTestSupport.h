@@ -10,6 +10,7 @@
 
 #include "engine/AudioPath.h"
 #include "engine/TranscodeHost.h"
+#include "support/LibraryTest.h"
 
 namespace qv::test {
 
@@ -71,9 +72,6 @@ double Quantised(AVSampleFormat format, double value);
 // Reads one sample of a frame as a value in -1..1.
 double SampleValue(const AVFrame& frame, int index, int channel);
 
-class AudioPathTest : public testing::Test {
- protected:
-  static void SetUpTestSuite();
-};
+class AudioPathTest : public LibraryTest {};
 
 }  // namespace qv::test

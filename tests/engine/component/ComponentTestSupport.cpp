@@ -1,13 +1,8 @@
 #include "ComponentTestSupport.h"
 
 #include "engine/runtime/FFLogger.h"
-#include "engine/runtime/FFmpegLoader.h"
 
 namespace qv::test {
-
-void ComponentTest::SetUpTestSuite() {
-  ASSERT_TRUE(FFLoader().LoadLibraries(ConversionLibrarySet)) << FFLoader().LastErrorMessage();
-}
 
 void ComponentTest::SetUp() {
   SetMainThreadDispatcher(&dispatcher_);

@@ -17,7 +17,7 @@
 #include "engine/ConvertEngine.h"
 #include "engine/runtime/MainThread.h"
 #include "support/Fixtures.h"
-#include "support/TempDir.h"
+#include "support/LibraryTest.h"
 
 namespace qv::test {
 
@@ -27,9 +27,8 @@ struct TEnd {
   std::thread::id thread;
 };
 
-class ComponentTest : public testing::Test {
+class ComponentTest : public LibraryTest {
  protected:
-  static void SetUpTestSuite();
   void SetUp() override;
   void TearDown() override;
 

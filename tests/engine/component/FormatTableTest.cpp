@@ -15,8 +15,6 @@
 namespace qv::test {
 namespace {
 
-constexpr const char* kMov = "mov,mp4,m4a,3gp,3g2,mj2";
-
 // What the output of a format must be.
 struct TFormatCase {
   int code;

@@ -5,13 +5,13 @@
 
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "engine/TaskOptions.h"
 #include "engine/runtime/FFmpegException.h"
 #include "engine/runtime/FFmpegLoader.h"
+#include "support/LogRecorder.h"
 
 namespace qv::test {
 
@@ -47,41 +47,18 @@ class TTestTask : public TTaskOptions {
   std::vector<AVRational> InputVideoFrameRates() const override { return inputRates; }
 };
 
-struct TLogLine {
-  TLogLevel level;
-  std::string text;
-};
-
 class OptionTest : public testing::Test {
  protected:
+  // Loaded for every test: one of them unloads the libraries.
   void SetUp() override {
     ASSERT_TRUE(FFLoader().LoadLibraries(ConversionLibrarySet)) << FFLoader().LastErrorMessage();
-    FFLogger()->SetLogLevel(llVerbose);
-    FFLogger()->SetTriggerEventInMainThread(false);
-    FFLogger()->OnLog = [this](const void*, uint32_t, TLogLevel level, const std::string& text) {
-      std::lock_guard lock(mutex_);
-      lines_.push_back({level, text});
-    };
-  }
-  void TearDown() override {
-    FFLogger()->OnLog = nullptr;
-    FFLogger()->SetLogLevel(llInfo);
-    FFLogger()->SetTriggerEventInMainThread(true);
   }
 
   // The lines logged so far at `level` (all levels with llQuiet) that contain `part`.
-  std::vector<std::string> Logged(const std::string& part, TLogLevel level = llQuiet) {
-    std::lock_guard lock(mutex_);
-    std::vector<std::string> found;
-    for (const TLogLine& l : lines_)
-      if ((level == llQuiet || l.level == level) && l.text.find(part) != std::string::npos)
-        found.push_back(l.text);
-    return found;
+  std::vector<std::string> Logged(const std::string& part, TLogLevel level = llQuiet) const {
+    return log_.Logged(part, level);
   }
-  void ClearLog() {
-    std::lock_guard lock(mutex_);
-    lines_.clear();
-  }
+  void ClearLog() { log_.Clear(); }
 
   // The message of the FFmpegException that `call` raises ("" when none).
   template <class F>
@@ -102,8 +79,7 @@ class OptionTest : public testing::Test {
     return value;
   }
 
-  std::mutex mutex_;
-  std::vector<TLogLine> lines_;
+  TLogRecorder log_{llVerbose};
 };
 
 }  // namespace qv::test

@@ -37,8 +37,6 @@ TEST_P(ConversionTest, ConvertsAndDecodesCompletely) {
   ExpectMedia(out, c.expected);
 }
 
-constexpr const char* kMov = "mov,mp4,m4a,3gp,3g2,mj2";
-
 INSTANTIATE_TEST_SUITE_P(Transcoder, ConversionTest,
                          testing::Values(TConversionCase{"MovToMp4H264Aac",
                                                          Fixture::MovMpeg4Pcm,

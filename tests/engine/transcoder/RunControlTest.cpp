@@ -18,16 +18,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr const char* kMov = "mov,mp4,m4a,3gp,3g2,mj2";
-
-TOutputOptions Codecs(const char* video, const char* audio, const std::string& ext = "") {
-  TOutputOptions o;
-  o.VideoCodec = video;
-  o.AudioCodec = audio;
-  o.ExtOptions = ext;
-  return o;
-}
-
 TEST_F(TranscoderTest, StopLeavesACompleteFileAndReportsNeitherFinishedNorFailed) {
   TOutputOptions o = Codecs("mpeg4", "aac");
   auto task = MakeTask(TranscoderFilePath(TranscoderFile::Long), Out("stopped.mp4"), &o);

@@ -7,16 +7,6 @@
 namespace qv::test {
 namespace {
 
-constexpr const char* kMov = "mov,mp4,m4a,3gp,3g2,mj2";
-
-TOutputOptions Codecs(const char* video, const char* audio, const std::string& ext = "") {
-  TOutputOptions o;
-  o.VideoCodec = video;
-  o.AudioCodec = audio;
-  o.ExtOptions = ext;
-  return o;
-}
-
 TEST_F(TranscoderTest, TimestampJumpInTransportStreamLeavesNoGap) {
   // Two seconds of content; the second one is stamped twelve seconds later.
   TOutputOptions o = Codecs("mpeg4", "aac");

@@ -1,14 +1,21 @@
 #include "TranscoderTestSupport.h"
 
 #include <map>
-
-#include "engine/runtime/FFmpegLoader.h"
+#include <mutex>
 
 extern "C" {
 #include <libavutil/avutil.h>
 }
 
 namespace qv::test {
+
+TOutputOptions Codecs(const char* video, const char* audio, const std::string& ext) {
+  TOutputOptions o;
+  o.VideoCodec = video;
+  o.AudioCodec = audio;
+  o.ExtOptions = ext;
+  return o;
+}
 
 const std::filesystem::path& TranscoderFilePath(TranscoderFile file) {
   static std::once_flag once;
@@ -38,32 +45,6 @@ const std::filesystem::path& TranscoderFilePath(TranscoderFile file) {
     }
   });
   return paths.at(file);
-}
-
-void TranscoderTest::SetUpTestSuite() {
-  ASSERT_TRUE(FFLoader().LoadLibraries(ConversionLibrarySet)) << FFLoader().LastErrorMessage();
-}
-
-void TranscoderTest::SetUp() {
-  FFLogger()->SetLogLevel(llVerbose);
-  FFLogger()->SetTriggerEventInMainThread(false);
-  FFLogger()->OnLog = [this](const void*, uint32_t, TLogLevel, const std::string& text) {
-    std::lock_guard lock(mutex_);
-    lines_.push_back(text);
-  };
-}
-
-void TranscoderTest::TearDown() {
-  FFLogger()->OnLog = nullptr;
-  FFLogger()->SetLogLevel(llInfo);
-}
-
-std::vector<std::string> TranscoderTest::Logged(const std::string& part) {
-  std::lock_guard lock(mutex_);
-  std::vector<std::string> found;
-  for (const std::string& line : lines_)
-    if (line.find(part) != std::string::npos) found.push_back(line);
-  return found;
 }
 
 std::unique_ptr<TFFmpeg> TranscoderTest::MakeTask(const std::filesystem::path& input,

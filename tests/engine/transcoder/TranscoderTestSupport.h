@@ -1,19 +1,19 @@
-// Shared set-up of the transcoder tests: the conversion libraries, a log
-// recorder, a temporary folder for outputs, a few media files of their own
-// and helpers that configure and run one task.
+// Shared set-up of the transcoder tests: the engine test fixture (the
+// conversion libraries, a log recorder, a temporary folder for outputs), a
+// few media files of their own and helpers that configure and run one task.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "engine/FFmpeg.h"
 #include "support/Fixtures.h"
-#include "support/TempDir.h"
+#include "support/LibraryTest.h"
 
 namespace qv::test {
 
@@ -33,14 +33,11 @@ struct TRunResult {
   std::vector<TProgressInfo> progress;
 };
 
-class TranscoderTest : public testing::Test {
+// Output options that choose the encoders (and extra options).
+TOutputOptions Codecs(const char* video, const char* audio, const std::string& ext = "");
+
+class TranscoderTest : public EngineTest {
  protected:
-  static void SetUpTestSuite();
-  void SetUp() override;
-  void TearDown() override;
-
-  std::filesystem::path Out(const std::string& name) const { return dir_ / name; }
-
   // A task with `input` opened and `output` added; the test fails (and the
   // result is null) when either step fails.
   std::unique_ptr<TFFmpeg> MakeTask(const std::filesystem::path& input, const std::filesystem::path& output,
@@ -54,15 +51,6 @@ class TranscoderTest : public testing::Test {
   TRunResult Convert(const std::filesystem::path& input, const std::filesystem::path& output,
                      const TOutputOptions* outputOptions = nullptr,
                      const TInputOptions* inputOptions = nullptr);
-
-  // The lines logged so far that contain `part`.
-  std::vector<std::string> Logged(const std::string& part);
-
-  TempDir dir_{"qvtranscode"};
-
- private:
-  std::mutex mutex_;
-  std::vector<std::string> lines_;
 };
 
 // Expectations on a converted file, checked by probing and decoding it all.

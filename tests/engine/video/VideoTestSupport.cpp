@@ -3,7 +3,6 @@
 #include <stdexcept>
 
 #include "engine/runtime/FFLogger.h"
-#include "engine/runtime/FFmpegLoader.h"
 
 namespace qv::test {
 namespace {
@@ -193,34 +192,6 @@ bool TFakeHost::DeliverPreviewBitmap(const TPreviewInfo& info) {
   if (!previewHandler) return false;
   previewHandler(info);
   return true;
-}
-
-// ---- fixture ---------------------------------------------------------------
-
-void VideoTest::SetUpTestSuite() {
-  ASSERT_TRUE(FFLoader().LoadLibraries(ConversionLibrarySet)) << FFLoader().LastErrorMessage();
-}
-
-void VideoTest::SetUp() {
-  FFLogger()->SetLogLevel(llVerbose);
-  FFLogger()->SetTriggerEventInMainThread(false);
-  FFLogger()->OnLog = [this](const void*, uint32_t, TLogLevel, const std::string& text) {
-    std::lock_guard lock(mutex_);
-    lines_.push_back(text);
-  };
-}
-
-void VideoTest::TearDown() {
-  FFLogger()->OnLog = nullptr;
-  FFLogger()->SetLogLevel(llInfo);
-}
-
-std::vector<std::string> VideoTest::Logged(const std::string& part) {
-  std::lock_guard lock(mutex_);
-  std::vector<std::string> found;
-  for (const std::string& line : lines_)
-    if (line.find(part) != std::string::npos) found.push_back(line);
-  return found;
 }
 
 }  // namespace qv::test

@@ -1,6 +1,6 @@
-// Shared set-up of the video path tests: the conversion libraries, a log
-// recorder, a host that stands in for the transcoder (it records what
-// reaches the encoder instead of encoding), and pictures to feed it.
+// Shared set-up of the video path tests: the engine test fixture, a host
+// that stands in for the transcoder (it records what reaches the encoder
+// instead of encoding), and pictures to feed it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 #include "engine/VideoPath.h"
 #include "engine/runtime/FFPtr.h"
 #include "support/Fixtures.h"
-#include "support/TempDir.h"
+#include "support/LibraryTest.h"
 
 namespace qv::test {
 
@@ -96,20 +96,6 @@ class TFakeHost : public ITranscodeHost {
   std::vector<OutputContextPtr> muxers_;
 };
 
-class VideoTest : public testing::Test {
- protected:
-  static void SetUpTestSuite();
-  void SetUp() override;
-  void TearDown() override;
-  // Lines the engine's logger delivered that contain `part`.
-  std::vector<std::string> Logged(const std::string& part);
-  std::filesystem::path Out(const std::string& name) const { return dir_ / name; }
-
-  TempDir dir_{"qvvideo"};
-
- private:
-  std::mutex mutex_;
-  std::vector<std::string> lines_;
-};
+class VideoTest : public EngineTest {};
 
 }  // namespace qv::test
