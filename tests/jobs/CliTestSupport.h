@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/core/GlobalObject.h"
 #include "app/jobs/CommandLine.h"
+#include "support/FreshSettings.h"
 #include "support/TempDir.h"
 
 namespace qv::test {
@@ -26,13 +26,6 @@ inline TCliResult RunCli(const std::vector<std::string>& args, bool terminal = f
   r.out = out.str();
   r.err = err.str();
   return r;
-}
-
-// The settings file of the test's data folder, emptied: a fresh installation.
-inline qv::IniFile FreshSettings() {
-  const std::string path = TGlobalObject().SettingsFile();
-  std::filesystem::remove(path);
-  return qv::IniFile(path);
 }
 
 inline int CountOf(const std::string& text, const std::string& part) {

@@ -5,6 +5,7 @@
 #include "app/core/GlobalObject.h"
 #include "app/core/SettingsKeys.h"
 #include "presets/FormatCatalog.h"
+#include "support/FreshSettings.h"
 
 namespace {
 
@@ -55,9 +56,8 @@ TEST(Catalog, CodesCaptionsAndSections) {
 
 class FormatListTest : public testing::Test {
  protected:
-  void SetUp() override { std::filesystem::remove(settings.Path()); }
   void TearDown() override { std::filesystem::remove(settings.Path()); }
-  qv::IniFile settings{TGlobalObject().SettingsFile()};
+  qv::IniFile settings = qv::test::FreshSettings();
 };
 
 std::vector<int> Codes(const TFormatList& l) {
@@ -71,7 +71,8 @@ TEST_F(FormatListTest, FreshSettingsShowTheOldDefaultNameWithNoSelection) {
   list.Build(settings);
   EXPECT_EQ(list.FieldText(), "Apple iPod Video MPEG-4 Movie (*.mp4)");
   EXPECT_EQ(list.SelectedRow(), -1);
-  EXPECT_EQ(list.Rows(), (std::vector<TFormatRow>{{false, true, true, 0}, {false, true, true, 1}, {false, true, true, 2}}));
+  EXPECT_EQ(list.Rows(), (std::vector<TFormatRow>{
+                             {false, true, true, 0}, {false, true, true, 1}, {false, true, true, 2}}));
   EXPECT_EQ(settings.ReadInteger(qv::settings::kSection, qv::settings::kFormatCode, 1), 1);
 }
 
@@ -127,7 +128,8 @@ TEST_F(FormatListTest, SelectFormatStoresEntriesOnly) {
 }
 
 TEST(FormatListSize, Heights) {
-  const std::pair<int, int> cases[] = {{0, 20}, {3, 80}, {5, 120}, {20, 420}, {21, 422}, {22, 422}, {100, 422}};
+  const std::pair<int, int> cases[] = {{0, 20},   {3, 80},   {5, 120},  {20, 420},
+                                       {21, 422}, {22, 422}, {100, 422}};
   for (const auto& [rows, height] : cases) EXPECT_EQ(FormatListHeight(rows), height) << rows;
   EXPECT_EQ(FormatListInitialHeight(3, 20), 80);
   EXPECT_EQ(FormatListInitialHeight(19, 20), 379);
