@@ -78,7 +78,6 @@ class TTerminateDeliveryThread {
   TTerminateDeliveryThread& operator=(const TTerminateDeliveryThread&) = delete;
 
   void Post(const TTerminateInfo& info);
-  bool IsCurrentThread() const { return std::this_thread::get_id() == thread_.get_id(); }
 
  private:
   void Loop();
