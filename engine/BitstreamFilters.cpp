@@ -19,14 +19,14 @@ int SetArguments(AVBSFContext* bsf, const std::string& arguments) {
   return ret < 0 ? ret : 0;
 }
 
-BsfPtr MakeFilter(const TBitstreamFilterSpec& spec, const std::string& label) {
-  const AVBitStreamFilter* filter = ff::av_bsf_get_by_name(spec.name.c_str());
+BsfPtr MakeFilter(const TBitstreamFilterSpec& step, const std::string& label) {
+  const AVBitStreamFilter* filter = ff::av_bsf_get_by_name(step.name.c_str());
   if (!filter) throw FFmpegException("Unknown bitstream filter " + label);
   AVBSFContext* raw = nullptr;
   int ret = ff::av_bsf_alloc(filter, &raw);
   if (ret < 0) throw FFmpegException(ErrorText("av_bsf_alloc", ret), ret);
   BsfPtr bsf(raw);
-  if ((ret = SetArguments(bsf.get(), spec.arguments)) < 0)
+  if ((ret = SetArguments(bsf.get(), step.arguments)) < 0)
     throw FFmpegException(ErrorText("Bitstream filter " + label, ret), ret);
   return bsf;
 }
@@ -42,25 +42,25 @@ std::string Trim(const std::string& s) {
 std::optional<TBitstreamFilterSpec> ParseBitstreamFilter(const std::string& value) {
   const std::string text = Trim(value);
   if (text.empty() || text[0] == '=') return std::nullopt;
-  TBitstreamFilterSpec spec;
+  TBitstreamFilterSpec step;
   const size_t eq = text.find('=');
-  spec.name = text.substr(0, eq);
-  if (eq != std::string::npos) spec.arguments = text.substr(eq + 1);
-  MakeFilter(spec, text);  // checks the name and the arguments now, not when the run starts
-  return spec;
+  step.name = text.substr(0, eq);
+  if (eq != std::string::npos) step.arguments = text.substr(eq + 1);
+  MakeFilter(step, text);  // checks the name and the arguments now, not when the run starts
+  return step;
 }
 
 std::vector<BsfPtr> OpenBitstreamFilters(const std::vector<TBitstreamFilterSpec>& chain,
                                          const AVCodecParameters* parameters, AVRational timeBase) {
   std::vector<BsfPtr> filters;
-  for (const TBitstreamFilterSpec& spec : chain) {
-    BsfPtr bsf = MakeFilter(spec, spec.name);
+  for (const TBitstreamFilterSpec& step : chain) {
+    BsfPtr bsf = MakeFilter(step, step.name);
     const AVCodecParameters* in = filters.empty() ? parameters : filters.back()->par_out;
     const AVRational inBase = filters.empty() ? timeBase : filters.back()->time_base_out;
     int ret = ff::avcodec_parameters_copy(bsf->par_in, in);
     bsf->time_base_in = inBase;
     if (ret >= 0) ret = ff::av_bsf_init(bsf.get());
-    if (ret < 0) throw FFmpegException(ErrorText("Bitstream filter " + spec.name, ret), ret);
+    if (ret < 0) throw FFmpegException(ErrorText("Bitstream filter " + step.name, ret), ret);
     filters.push_back(std::move(bsf));
   }
   return filters;

@@ -339,7 +339,7 @@ struct TOptionDispatch {
 
   template <std::vector<TBitstreamFilterSpec> TOptionState::*Chain>
   static void BitstreamFilter(TTaskOptions& t, const std::string&, const std::string& v) {
-    if (auto spec = ParseBitstreamFilter(v)) (t.State().*Chain).push_back(std::move(*spec));
+    if (auto step = ParseBitstreamFilter(v)) (t.State().*Chain).push_back(std::move(*step));
   }
   static void Preset(TTaskOptions& t, const std::string& n, const std::string& v) { t.ApplyPreset(n, v); }
 

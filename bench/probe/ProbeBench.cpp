@@ -17,7 +17,7 @@ const std::vector<std::string>& MediaFiles() {
   static const std::vector<std::string> files = [] {
     std::vector<std::string> list;
     for (const auto& f : qv::test::FixtureTable())
-      if (!f.spec.container.empty()) list.push_back(qv::test::FixturePath(f.id).string());
+      if (!f.media.container.empty()) list.push_back(qv::test::FixturePath(f.id).string());
     return list;
   }();
   return files;

@@ -104,13 +104,13 @@ TEST_F(EndToEnd, EveryCatalogueFormatWithItsDefaults) {
 // 2 s, with the sound beside the pictures.
 TEST_F(EndToEnd, TrimmedConversion) {
   TempDir sources{"qvtrim"};
-  qv::test::MediaSpec spec;
-  spec.container = "mov";
-  spec.videoCodec = "mpeg4";
-  spec.audioCodec = "pcm_s16le";
-  spec.durationSec = 6.0;
+  qv::test::MediaSpec media;
+  media.container = "mov";
+  media.videoCodec = "mpeg4";
+  media.audioCodec = "pcm_s16le";
+  media.durationSec = 6.0;
   const fs::path source = sources / "six.mov";
-  qv::test::WriteTestMedia(spec, source);
+  qv::test::WriteTestMedia(media, source);
 
   const auto r = RunCli({"-q", "--convert", source.string(), "--trim", "2,5", "--out", out_.path().string()});
   ASSERT_EQ(r.rc, 0) << r.err;
@@ -121,7 +121,7 @@ TEST_F(EndToEnd, TrimmedConversion) {
   ASSERT_NE(audio, nullptr);
   EXPECT_NEAR(video->endTime - video->firstTime, 3.0, 0.1);
   ASSERT_FALSE(video->markers.empty());
-  EXPECT_EQ(video->markers.front(), 2 * spec.fpsNum / spec.fpsDen);
+  EXPECT_EQ(video->markers.front(), 2 * media.fpsNum / media.fpsDen);
   EXPECT_NEAR(audio->firstTime, video->firstTime, 0.04);
   EXPECT_NEAR(audio->endTime, video->endTime, 0.04);
   EXPECT_EQ(video->decodeErrors + audio->decodeErrors, 0);

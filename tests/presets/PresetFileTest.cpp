@@ -158,47 +158,47 @@ TEST(PresetFile, DefaultChoicesConvert) {
     SCOPED_TRACE(FormatSection(code));
     const TFormatPreset p = ReadFormatPreset(presets, code);
     const bool audioOnly = IsAudioOnly(code);
-    qv::test::MediaSpec spec;
-    spec.container = Container(p, audioOnly);
-    spec.durationSec = 0.4;
+    qv::test::MediaSpec media;
+    media.container = Container(p, audioOnly);
+    media.durationSec = 0.4;
     if (!audioOnly) {
-      spec.videoCodec = Available(*VideoEncoderForDisplayName(Item(p.VideoEncoder, p.iVideoEncoder)));
+      media.videoCodec = Available(*VideoEncoderForDisplayName(Item(p.VideoEncoder, p.iVideoEncoder)));
       const std::string size = Item(p.VideoSize, p.iVideoSize);
       if (size != kAsSource) {
-        ASSERT_EQ(av_parse_video_size(&spec.width, &spec.height, size.c_str()), 0) << size;
+        ASSERT_EQ(av_parse_video_size(&media.width, &media.height, size.c_str()), 0) << size;
       }
       const std::string rate = Item(p.FrameRate, p.iFrameRate);
       if (rate != kAsSource) {
         AVRational r{};
         ASSERT_EQ(av_parse_video_rate(&r, rate.c_str()), 0) << rate;
-        spec.fpsNum = r.num;
-        spec.fpsDen = r.den;
+        media.fpsNum = r.num;
+        media.fpsDen = r.den;
       }
       const std::string bitrate = Item(p.VideoBitRate, p.iVideoBitRate);
-      spec.videoBitRate = bitrate == kAsSource ? 0 : *qv::ParseInteger(bitrate) * 1000;
+      media.videoBitRate = bitrate == kAsSource ? 0 : *qv::ParseInteger(bitrate) * 1000;
     }
-    spec.audioCodec = Available(*AudioEncoderForDisplayName(Item(p.AudioEncoder, p.iAudioEncoder)));
+    media.audioCodec = Available(*AudioEncoderForDisplayName(Item(p.AudioEncoder, p.iAudioEncoder)));
     const std::string rate = Item(p.SampleRate, p.iSampleRate);
-    spec.sampleRate = rate == kAsSource ? 44100 : int(*qv::ParseInteger(rate));
+    media.sampleRate = rate == kAsSource ? 44100 : int(*qv::ParseInteger(rate));
     const std::string channels = *ChannelForDisplayName(Item(p.Channel, p.iChannel));
-    spec.channels = channels == kAsSource ? 2 : int(*qv::ParseInteger(channels));
+    media.channels = channels == kAsSource ? 2 : int(*qv::ParseInteger(channels));
     const std::string abr = Item(p.AudioBitRate, p.iAudioBitRate);
-    spec.audioBitRate = abr.empty() ? 0 : *qv::ParseInteger(abr) * 1000;
+    media.audioBitRate = abr.empty() ? 0 : *qv::ParseInteger(abr) * 1000;
 
     const auto file = dir / ("out" + std::to_string(code) + "." + p.FileExt);
-    ASSERT_NO_THROW(qv::test::WriteTestMedia(spec, file)) << spec.container << " " << spec.videoCodec << " "
-                                                          << spec.audioCodec;
+    ASSERT_NO_THROW(qv::test::WriteTestMedia(media, file)) << media.container << " " << media.videoCodec << " "
+                                                          << media.audioCodec;
     const qv::test::ProbedMedia m = qv::test::ProbeMedia(file);
     const auto codecName = [](const std::string& encoder) {
       return std::string(avcodec_get_name(avcodec_find_encoder_by_name(encoder.c_str())->id));
     };
-    EXPECT_EQ(m.audioCodec, codecName(spec.audioCodec));
-    EXPECT_EQ(m.sampleRate, spec.sampleRate);
-    EXPECT_EQ(m.channels, spec.channels);
+    EXPECT_EQ(m.audioCodec, codecName(media.audioCodec));
+    EXPECT_EQ(m.sampleRate, media.sampleRate);
+    EXPECT_EQ(m.channels, media.channels);
     if (!audioOnly) {
-      EXPECT_EQ(m.videoCodec, codecName(spec.videoCodec));
-      EXPECT_EQ(m.width, spec.width);
-      EXPECT_EQ(m.height, spec.height);
+      EXPECT_EQ(m.videoCodec, codecName(media.videoCodec));
+      EXPECT_EQ(m.width, media.width);
+      EXPECT_EQ(m.height, media.height);
     }
   }
 }

@@ -100,7 +100,7 @@ TEST_F(AVProbeTest, EmptyProbeAnswersResetValuesAndSaysSo) {
 // Every media file of the shared set loads with the facts it was written with.
 TEST_F(AVProbeTest, LoadsEveryFixtureWithItsFacts) {
   for (const FixtureInfo& f : FixtureTable()) {
-    if (f.spec.container.empty()) continue;
+    if (f.media.container.empty()) continue;
     SCOPED_TRACE(f.fileName);
     const fs::path& path = FixturePath(f.id);
     TAVProbe probe;
@@ -112,9 +112,9 @@ TEST_F(AVProbeTest, LoadsEveryFixtureWithItsFacts) {
     EXPECT_EQ(probe.FormatName(), f.demuxer);
     EXPECT_EQ(probe.FileSize(), static_cast<int64_t>(fs::file_size(path)));
 
-    const bool video = !f.spec.videoCodec.empty(), audio = !f.spec.audioCodec.empty();
+    const bool video = !f.media.videoCodec.empty(), audio = !f.media.audioCodec.empty();
     EXPECT_EQ(probe.StreamCount(), int(video) + int(audio));
-    EXPECT_EQ(probe.ProgramCount(), f.spec.container == "mpegts" ? 1 : 0);
+    EXPECT_EQ(probe.ProgramCount(), f.media.container == "mpegts" ? 1 : 0);
     EXPECT_EQ(probe.VideoStreamCount(), int(video));
     EXPECT_EQ(probe.AudioStreamCount(), int(audio));
     EXPECT_EQ(probe.SubtitleStreamCount(), 0);
@@ -122,7 +122,7 @@ TEST_F(AVProbeTest, LoadsEveryFixtureWithItsFacts) {
 
     TFileStreamInfo file;
     ASSERT_TRUE(probe.GetFileStreamInfo(file));
-    EXPECT_NEAR(file.Duration / 1e6, f.spec.durationSec + f.spec.jumpBySec, 0.15);
+    EXPECT_NEAR(file.Duration / 1e6, f.media.durationSec + f.media.jumpBySec, 0.15);
     EXPECT_GT(file.BitRate, 0);
 
     TVideoStreamInfo v;
@@ -130,13 +130,13 @@ TEST_F(AVProbeTest, LoadsEveryFixtureWithItsFacts) {
     if (video) {
       EXPECT_TRUE(probe.IsVideoStream(probe.FirstVideoStreamIndex()));
       EXPECT_FALSE(probe.IsAudioStream(probe.FirstVideoStreamIndex()));
-      EXPECT_EQ(v.Width, f.spec.width);
-      EXPECT_EQ(v.Height, f.spec.height);
-      EXPECT_FLOAT_EQ(v.DisplayAspectRatio, float(double(f.spec.width) / f.spec.height));
-      EXPECT_NEAR(av_q2d(v.FrameRate), double(f.spec.fpsNum) / f.spec.fpsDen, 0.01);
+      EXPECT_EQ(v.Width, f.media.width);
+      EXPECT_EQ(v.Height, f.media.height);
+      EXPECT_FLOAT_EQ(v.DisplayAspectRatio, float(double(f.media.width) / f.media.height));
+      EXPECT_NEAR(av_q2d(v.FrameRate), double(f.media.fpsNum) / f.media.fpsDen, 0.01);
       EXPECT_EQ(v.PixelFormat, AV_PIX_FMT_YUV420P);
       EXPECT_NE(v.CodecName.find(f.videoCodec), std::string::npos) << v.CodecName;
-      EXPECT_NEAR(v.Duration / 1e6, f.spec.durationSec + f.spec.jumpBySec, 0.15);
+      EXPECT_NEAR(v.Duration / 1e6, f.media.durationSec + f.media.jumpBySec, 0.15);
     } else {
       EXPECT_EQ(probe.FirstVideoStreamIndex(), -1);
     }
@@ -144,8 +144,8 @@ TEST_F(AVProbeTest, LoadsEveryFixtureWithItsFacts) {
     EXPECT_EQ(probe.GetAudioStreamInfo(-1, a), audio);
     if (audio) {
       EXPECT_TRUE(probe.IsAudioStream(probe.FirstAudioStreamIndex()));
-      EXPECT_EQ(a.SampleRate, f.spec.sampleRate);
-      EXPECT_EQ(a.Channels, f.spec.channels);
+      EXPECT_EQ(a.SampleRate, f.media.sampleRate);
+      EXPECT_EQ(a.Channels, f.media.channels);
       EXPECT_FALSE(a.CodecName.empty());
     } else {
       EXPECT_EQ(probe.FirstAudioStreamIndex(), -1);

@@ -42,7 +42,7 @@ TEST(RuntimeMedia, NonAsciiFixtureIsReadToTheEndInTheCLocale) {
     EXPECT_EQ(std::string(ff::avcodec_get_name(par->codec_id)), expected);
     EXPECT_GT(packets[i], 0) << "stream " << i;
     if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
-      EXPECT_EQ(packets[i], facts.spec.fpsNum * facts.spec.durationSec / facts.spec.fpsDen) << "every picture read";
+      EXPECT_EQ(packets[i], facts.media.fpsNum * facts.media.durationSec / facts.media.fpsDen) << "every picture read";
     }
   }
   in.reset();

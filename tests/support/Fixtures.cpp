@@ -13,7 +13,7 @@
 namespace qv::test {
 namespace {
 
-MediaSpec Spec(std::string container, std::string video, std::string audio) {
+MediaSpec Media(std::string container, std::string video, std::string audio) {
   MediaSpec s;
   s.container = std::move(container);
   s.videoCodec = std::move(video);
@@ -27,65 +27,65 @@ std::vector<FixtureInfo> MakeTable() {
     t.push_back(FixtureInfo{id, name, std::move(s), demuxer, v, a});
   };
 
-  add(Fixture::MovMpeg4Pcm, "clip.mov", Spec("mov", "mpeg4", "pcm_s16le"), kMov, "mpeg4", "pcm_s16le");
-  add(Fixture::Mp4H264Aac, "clip.mp4", Spec("mp4", "libx264", "aac"), kMov, "h264", "aac");
+  add(Fixture::MovMpeg4Pcm, "clip.mov", Media("mov", "mpeg4", "pcm_s16le"), kMov, "mpeg4", "pcm_s16le");
+  add(Fixture::Mp4H264Aac, "clip.mp4", Media("mp4", "libx264", "aac"), kMov, "h264", "aac");
   {
     // Two seconds of content, the second one presented 12 s later.
-    MediaSpec s = Spec("mpegts", "mpeg2video", "mp2");
+    MediaSpec s = Media("mpegts", "mpeg2video", "mp2");
     s.sampleRate = 48000;
     s.durationSec = 2.0;
     s.jumpAtSec = 1.0;
     s.jumpBySec = 12.0;
     add(Fixture::TsTimestampJump, "jump.ts", s, "mpegts", "mpeg2video", "mp2");
   }
-  add(Fixture::WavAudio, "tone.wav", Spec("wav", "", "pcm_s16le"), "wav", "", "pcm_s16le");
+  add(Fixture::WavAudio, "tone.wav", Media("wav", "", "pcm_s16le"), "wav", "", "pcm_s16le");
   {
-    MediaSpec s = Spec("mp3", "", "libmp3lame");
+    MediaSpec s = Media("mp3", "", "libmp3lame");
     s.audioBitRate = 128000;
     add(Fixture::Mp3Audio, "tone.mp3", s, "mp3", "", "mp3");
   }
-  add(Fixture::VideoOnly, "video-only.mp4", Spec("mp4", "mpeg4", ""), kMov, "mpeg4", "");
+  add(Fixture::VideoOnly, "video-only.mp4", Media("mp4", "mpeg4", ""), kMov, "mpeg4", "");
   {
-    MediaSpec s = Spec("mp4", "mpeg4", "aac");
+    MediaSpec s = Media("mp4", "mpeg4", "aac");
     s.width = 639;
     s.height = 480;
     add(Fixture::OddWidth, "odd-width.mp4", s, kMov, "mpeg4", "aac");
   }
   {
-    MediaSpec s = Spec("mp4", "mpeg4", "aac");
+    MediaSpec s = Media("mp4", "mpeg4", "aac");
     s.sampleRate = 48000;
     s.channels = 6;
     add(Fixture::Surround51, "surround-51.mp4", s, kMov, "mpeg4", "aac");
   }
   {
-    MediaSpec s = Spec("mp4", "libx264", "aac");
+    MediaSpec s = Media("mp4", "libx264", "aac");
     s.width = 1920;
     s.height = 1080;
     s.durationSec = 1.0;
     add(Fixture::FullHd, "fullhd.mp4", s, kMov, "h264", "aac");
   }
   {
-    MediaSpec s = Spec("mp4", "mpeg4", "aac");
+    MediaSpec s = Media("mp4", "mpeg4", "aac");
     s.fpsNum = 30000;
     s.fpsDen = 1001;
     add(Fixture::Ntsc30000, "ntsc-29.97.mp4", s, kMov, "mpeg4", "aac");
   }
   {
-    MediaSpec s = Spec("mp4", "mpeg4", "aac");
+    MediaSpec s = Media("mp4", "mpeg4", "aac");
     s.durationSec = 1.0;
     s.metadata = {{"title", "Quorvex Test Clip"}, {"artist", "Zoë Tester"}, {"album", "Fixtures"},
                   {"genre", "Test Tones"}, {"date", "2024"}, {"track", "7"}};
     add(Fixture::Metadata, "tagged.mp4", s, kMov, "mpeg4", "aac");
   }
   {
-    MediaSpec s = Spec("mov", "mpeg4", "pcm_s16le");
+    MediaSpec s = Media("mov", "mpeg4", "pcm_s16le");
     s.durationSec = 1.0;
     add(Fixture::NonAsciiName, "clip-äöü-日本.mov", s, kMov, "mpeg4", "pcm_s16le");
   }
   {
     // The index sits at the front, so the file opens and promises 3 s, but
     // the data ends early.
-    MediaSpec s = Spec("mp4", "mpeg4", "aac");
+    MediaSpec s = Media("mp4", "mpeg4", "aac");
     s.fastStart = true;
     s.keepFraction = 0.5;
     add(Fixture::Truncated, "truncated.mp4", s, kMov, "mpeg4", "aac");
@@ -99,7 +99,7 @@ std::vector<FixtureInfo> MakeTable() {
     add(Fixture::NotMedia, "not-media.mov", s, "", "", "");
   }
   {
-    MediaSpec s = Spec("mpegts", "libx264", "mp2");
+    MediaSpec s = Media("mpegts", "libx264", "mp2");
     s.sampleRate = 48000;
     s.sizeChangeAtSec = 1.5;
     s.width2 = 352;
@@ -107,8 +107,8 @@ std::vector<FixtureInfo> MakeTable() {
     add(Fixture::SizeChange, "size-change.ts", s, "mpegts", "h264", "mp2");
   }
   for (FixtureInfo& f : t) {
-    if (f.spec.videoCodec.empty()) f.spec.width = f.spec.height = 0;
-    if (f.spec.audioCodec.empty()) f.spec.sampleRate = f.spec.channels = 0;
+    if (f.media.videoCodec.empty()) f.media.width = f.media.height = 0;
+    if (f.media.audioCodec.empty()) f.media.sampleRate = f.media.channels = 0;
   }
   return t;
 }
@@ -146,7 +146,7 @@ void WriteAllFixtures(const std::filesystem::path& dir) {
   auto work = [&] {
     for (size_t i; (i = next++) < table.size();) {
       try {
-        WriteTestMedia(table[i].spec, dir / std::filesystem::path(table[i].fileName));
+        WriteTestMedia(table[i].media, dir / std::filesystem::path(table[i].fileName));
       } catch (...) {
         std::lock_guard g(lock);
         if (!failure) failure = std::current_exception();

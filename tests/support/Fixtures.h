@@ -78,7 +78,7 @@ struct MediaSpec {
 struct FixtureInfo {
   Fixture id;
   const char* fileName;
-  MediaSpec spec;
+  MediaSpec media;
   const char* demuxer;  // AVInputFormat name as the libraries report it ("" for no media)
   const char* videoCodec;  // codec name as probed ("" for none)
   const char* audioCodec;
@@ -94,10 +94,10 @@ const FixtureInfo& FixtureFacts(Fixture f);
 // else the whole set is generated once per process into a temporary folder.
 const std::filesystem::path& FixturePath(Fixture f);
 
-// Writes the media described by spec; throws std::runtime_error with the
+// Writes the media described by `media`; throws std::runtime_error with the
 // library's message when a step fails. The file appears under its name only
 // when complete.
-void WriteTestMedia(const MediaSpec& spec, const std::filesystem::path& file);
+void WriteTestMedia(const MediaSpec& media, const std::filesystem::path& file);
 
 // Writes every fixture of the table into dir (created when missing), in
 // parallel. Throws on the first failure.

@@ -79,7 +79,7 @@ void StoreSample(AVFrame& f, AVSampleFormat fmt, int ch, int i, double v) {
 
 class Writer {
  public:
-  Writer(const MediaSpec& spec, const std::filesystem::path& file) : s_(spec), file_(file) {}
+  Writer(const MediaSpec& media, const std::filesystem::path& file) : s_(media), file_(file) {}
 
   void Run() {
     AVFormatContext* raw = nullptr;
@@ -302,18 +302,18 @@ class Writer {
 
 }  // namespace
 
-void WriteTestMedia(const MediaSpec& spec, const std::filesystem::path& file) {
+void WriteTestMedia(const MediaSpec& media, const std::filesystem::path& file) {
   std::filesystem::path part = file;
   part += ".part";
-  if (spec.container.empty()) {
+  if (media.container.empty()) {
     std::ofstream out(part, std::ios::binary | std::ios::trunc);
-    out << spec.text;
+    out << media.text;
     if (!out.flush()) throw std::runtime_error("cannot write " + part.string());
   } else {
-    Writer(spec, part).Run();
-    if (spec.keepFraction < 1.0) {
+    Writer(media, part).Run();
+    if (media.keepFraction < 1.0) {
       const auto size = std::filesystem::file_size(part);
-      std::filesystem::resize_file(part, static_cast<uintmax_t>(static_cast<double>(size) * spec.keepFraction));
+      std::filesystem::resize_file(part, static_cast<uintmax_t>(static_cast<double>(size) * media.keepFraction));
     }
   }
   std::filesystem::rename(part, file);

@@ -138,7 +138,7 @@ TEST_P(FormatTableTest, ConvertsIntoTheFormatsContainerAndCodecs) {
   const FixtureInfo& source = FixtureFacts(Fixture::MovMpeg4Pcm);
   TInputOptions in;
   TOutputOptions out;
-  FillFromPreset(preset, source.spec.width, source.spec.height, in, out);
+  FillFromPreset(preset, source.media.width, source.media.height, in, out);
   const std::string name = "format" + std::to_string(c.code) + "." + preset.FileExt;
 
   RecordEnds();
@@ -154,7 +154,7 @@ TEST_P(FormatTableTest, ConvertsIntoTheFormatsContainerAndCodecs) {
   EXPECT_EQ(facts.demuxer, c.demuxer);
   EXPECT_EQ(facts.Count(AVMEDIA_TYPE_VIDEO), *c.videoCodec ? 1 : 0);
   ASSERT_EQ(facts.Count(AVMEDIA_TYPE_AUDIO), 1);
-  const double length = source.spec.durationSec;
+  const double length = source.media.durationSec;
   if (const StreamFacts* v = facts.First(AVMEDIA_TYPE_VIDEO); v && *c.videoCodec) {
     EXPECT_EQ(v->codec, c.videoCodec);
     EXPECT_EQ(v->width, c.width);
