@@ -202,10 +202,12 @@ TEST_F(CommandLine, QuietPrintsOnlyTheOutputPaths) {
 
 TEST_F(CommandLine, ProgressBarsOnATerminal) {
   const auto r =
-      RunCli({"--convert", Clip(), Clip(), "--out", Out(), "--format", "204", "--parallel", "2"}, true);
+      RunCli({"--convert", Clip(), Clip(), "--out", Out(), "--format", "1", "--parallel", "2"}, true);
   EXPECT_EQ(r.rc, 0) << r.err;
-  // Bars redrawn in place: the cursor goes back up over them.
-  EXPECT_NE(r.err.find("  [####"), std::string::npos) << r.err;
+  // Bars redrawn in place: the cursor goes back up over them. (How far a bar
+  // is filled depends on how many reports came before the end; the filling
+  // itself is checked with the bar's text.)
+  EXPECT_NE(r.err.find("  ["), std::string::npos) << r.err;
   EXPECT_GT(CountOf(r.err, "F\x1b[J"), 0);
   EXPECT_NE(r.out.find("2 of 2 files converted"), std::string::npos);
 }
