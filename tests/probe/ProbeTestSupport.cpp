@@ -1,60 +1,61 @@
 #include "ProbeTestSupport.h"
 
-#include <map>
 #include <memory>
 
 #include "engine/runtime/FileNames.h"
 #include "support/Fixtures.h"
-#include "support/TempDir.h"
+#include "support/LocalMedia.h"
 
 namespace qv::test {
 
+namespace {
+
+MediaSpec LanguageOnlyClip() {
+  MediaSpec s;
+  s.container = "mpegts";
+  s.audioCodec = "mp2";
+  s.sampleRate = 48000;
+  s.durationSec = 0.5;
+  s.audioLanguage = "eng";
+  s.metadata = {{"service_provider", "Quorvex"}, {"service_name", "Probe Test"}};
+  return s;
+}
+
+MediaSpec UnknownDurationClip() {
+  MediaSpec s;
+  s.container = "m4v";
+  s.videoCodec = "mpeg4";
+  s.width = 160;
+  s.height = 120;
+  s.durationSec = 0.4;
+  return s;
+}
+
+MediaSpec StampedClip() {
+  MediaSpec s;
+  s.container = "mp4";
+  s.videoCodec = "mpeg4";
+  s.width = 160;
+  s.height = 120;
+  s.durationSec = 0.2;
+  s.metadata = {{"creation_time", "2024-07-01T12:00:00.000000Z"},
+                {"title", "Stamped"},
+                {"artist", "Ann Artist"},
+                {"comment", "probe test"},
+                {"copyright", "(c) Quorvex"},
+                {"date", "2023-05-01"},
+                {"track", "3/12"}};
+  return s;
+}
+
+}  // namespace
+
 const std::filesystem::path& ProbeFilePath(ProbeFile file) {
-  static std::once_flag once;
-  static std::unique_ptr<TempDir> dir;
-  static std::map<ProbeFile, std::filesystem::path> paths;
-  std::call_once(once, [] {
-    dir = std::make_unique<TempDir>("qvprobe");
-    {
-      MediaSpec s;
-      s.container = "mpegts";
-      s.audioCodec = "mp2";
-      s.sampleRate = 48000;
-      s.durationSec = 0.5;
-      s.audioLanguage = "eng";
-      s.metadata = {{"service_provider", "Quorvex"}, {"service_name", "Probe Test"}};
-      paths[ProbeFile::LanguageOnly] = *dir / "language.ts";
-      WriteTestMedia(s, paths[ProbeFile::LanguageOnly]);
-    }
-    {
-      MediaSpec s;
-      s.container = "m4v";
-      s.videoCodec = "mpeg4";
-      s.width = 160;
-      s.height = 120;
-      s.durationSec = 0.4;
-      paths[ProbeFile::UnknownDuration] = *dir / "no-duration.m4v";
-      WriteTestMedia(s, paths[ProbeFile::UnknownDuration]);
-    }
-    {
-      MediaSpec s;
-      s.container = "mp4";
-      s.videoCodec = "mpeg4";
-      s.width = 160;
-      s.height = 120;
-      s.durationSec = 0.2;
-      s.metadata = {{"creation_time", "2024-07-01T12:00:00.000000Z"},
-                    {"title", "Stamped"},
-                    {"artist", "Ann Artist"},
-                    {"comment", "probe test"},
-                    {"copyright", "(c) Quorvex"},
-                    {"date", "2023-05-01"},
-                    {"track", "3/12"}};
-      paths[ProbeFile::Stamped] = *dir / "stamped.mp4";
-      WriteTestMedia(s, paths[ProbeFile::Stamped]);
-    }
-  });
-  return paths.at(file);
+  // In the order of ProbeFile.
+  static TLocalMedia media("qvprobe", {{"language.ts", LanguageOnlyClip},
+                                       {"no-duration.m4v", UnknownDurationClip},
+                                       {"stamped.mp4", StampedClip}});
+  return media.Path(static_cast<size_t>(file));
 }
 
 qv::InputContextPtr OpenContext(const std::filesystem::path& file) {

@@ -1,7 +1,6 @@
 #include "TranscoderTestSupport.h"
 
-#include <map>
-#include <mutex>
+#include "support/LocalMedia.h"
 
 extern "C" {
 #include <libavutil/avutil.h>
@@ -17,34 +16,34 @@ TOutputOptions Codecs(const char* video, const char* audio, const std::string& e
   return o;
 }
 
+namespace {
+
+MediaSpec LongClip() {
+  MediaSpec s;
+  s.container = "mp4";
+  s.videoCodec = "mpeg4";
+  s.audioCodec = "aac";
+  s.width = 160;
+  s.height = 120;
+  s.durationSec = 16.0;
+  return s;
+}
+
+MediaSpec SubtitleLines() {
+  MediaSpec s;
+  s.text =
+      "1\n00:00:00,500 --> 00:00:01,500\nFirst line\n\n"
+      "2\n00:00:02,000 --> 00:00:03,000\nSecond line\n\n"
+      "3\n00:00:03,500 --> 00:00:04,250\nThird line\n";
+  return s;
+}
+
+}  // namespace
+
 const std::filesystem::path& TranscoderFilePath(TranscoderFile file) {
-  static std::once_flag once;
-  static std::unique_ptr<TempDir> dir;
-  static std::map<TranscoderFile, std::filesystem::path> paths;
-  std::call_once(once, [] {
-    dir = std::make_unique<TempDir>("qvtranscodemedia");
-    {
-      MediaSpec s;
-      s.container = "mp4";
-      s.videoCodec = "mpeg4";
-      s.audioCodec = "aac";
-      s.width = 160;
-      s.height = 120;
-      s.durationSec = 16.0;
-      paths[TranscoderFile::Long] = *dir / "long.mp4";
-      WriteTestMedia(s, paths[TranscoderFile::Long]);
-    }
-    {
-      MediaSpec s;
-      s.text =
-          "1\n00:00:00,500 --> 00:00:01,500\nFirst line\n\n"
-          "2\n00:00:02,000 --> 00:00:03,000\nSecond line\n\n"
-          "3\n00:00:03,500 --> 00:00:04,250\nThird line\n";
-      paths[TranscoderFile::Subtitles] = *dir / "lines.srt";
-      WriteTestMedia(s, paths[TranscoderFile::Subtitles]);
-    }
-  });
-  return paths.at(file);
+  // In the order of TranscoderFile.
+  static TLocalMedia media("qvtranscodemedia", {{"long.mp4", LongClip}, {"lines.srt", SubtitleLines}});
+  return media.Path(static_cast<size_t>(file));
 }
 
 std::unique_ptr<TFFmpeg> TranscoderTest::MakeTask(const std::filesystem::path& input,
