@@ -4,7 +4,7 @@
 #include "app/core/SettingsKeys.h"
 #include "app/core/TextUtil.h"
 #include "app/jobs/FormatSettings.h"
-#include "engine/ConvertEngine.h"
+#include "engine/component/ConvertEngine.h"
 #include "presets/FormatCatalog.h"
 #include "presets/PresetFile.h"
 

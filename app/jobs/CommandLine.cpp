@@ -23,7 +23,7 @@
 #include "app/core/Version.h"
 #include "app/jobs/BatchStart.h"
 #include "app/jobs/ProgressText.h"
-#include "engine/ConvertEngine.h"
+#include "engine/component/ConvertEngine.h"
 #include "engine/runtime/FFLogger.h"
 #include "engine/runtime/FFmpegLoader.h"
 #include "engine/runtime/MainThread.h"

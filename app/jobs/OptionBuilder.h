@@ -11,7 +11,7 @@
 
 #include "app/core/IniFile.h"
 #include "app/jobs/JobRecord.h"
-#include "engine/EngineRecords.h"
+#include "engine/options/EngineRecords.h"
 #include "presets/PresetFile.h"
 
 class TCustomAVProbe;

@@ -6,7 +6,7 @@
 #include "app/core/Folders.h"
 #include "app/core/SettingsKeys.h"
 #include "app/jobs/BatchStart.h"
-#include "engine/ConvertEngine.h"
+#include "engine/component/ConvertEngine.h"
 #include "support/Fixtures.h"
 
 namespace {
