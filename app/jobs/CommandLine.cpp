@@ -18,8 +18,6 @@
 
 #include "app/core/Folders.h"
 #include "app/core/GlobalObject.h"
-#include "app/core/SettingsKeys.h"
-#include "app/core/TextUtil.h"
 #include "app/core/Version.h"
 #include "app/jobs/BatchStart.h"
 #include "app/jobs/ProgressText.h"
@@ -29,6 +27,8 @@
 #include "engine/runtime/MainThread.h"
 #include "presets/FormatCatalog.h"
 #include "probe/AVProbe.h"
+#include "settings/SettingsKeys.h"
+#include "settings/TextUtil.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

@@ -15,7 +15,6 @@
 #include <QVBoxLayout>
 
 #include "app/core/OutputFolders.h"
-#include "app/core/SettingsKeys.h"
 #include "app/ui/AboutDialog.h"
 #include "app/ui/Application.h"
 #include "app/ui/DirectoryDialog.h"
@@ -26,6 +25,7 @@
 #include "app/widgets/Style.h"
 #include "app/widgets/TitleBar.h"
 #include "presets/ui/FormatListBox.h"
+#include "settings/SettingsKeys.h"
 
 namespace qv::ui {
 namespace {

@@ -1,14 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <set>
-
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "EnvGuard.h"
 #include "app/core/Folders.h"
 #include "app/core/OutputFolders.h"
-#include "app/core/SettingsKeys.h"
+#include "settings/SettingsKeys.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;

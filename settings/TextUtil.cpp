@@ -1,4 +1,4 @@
-#include "app/core/TextUtil.h"
+#include "settings/TextUtil.h"
 
 #include <charconv>
 #include <cstdio>

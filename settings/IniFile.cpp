@@ -1,10 +1,10 @@
-#include "app/core/IniFile.h"
+#include "settings/IniFile.h"
 
 #include <mutex>
 #include <optional>
 
-#include "app/core/AtomicFile.h"
-#include "app/core/TextUtil.h"
+#include "settings/AtomicFile.h"
+#include "settings/TextUtil.h"
 
 namespace qv {
 namespace {
