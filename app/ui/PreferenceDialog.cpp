@@ -18,9 +18,9 @@
 #include "app/core/GlobalObject.h"
 #include "app/core/OutputFolders.h"
 #include "app/ui/DirectoryDialog.h"
-#include "app/widgets/Icons.h"
-#include "app/widgets/MessageBoxes.h"
 #include "settings/SettingsKeys.h"
+#include "widgets/Icons.h"
+#include "widgets/MessageBoxes.h"
 
 namespace qv::ui {
 

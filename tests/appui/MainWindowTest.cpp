@@ -13,9 +13,9 @@
 #include "app/core/Folders.h"
 #include "app/ui/DirectoryDialog.h"
 #include "app/ui/MainWindow.h"
-#include "app/widgets/TitleBar.h"
 #include "presets/ui/FormatListBox.h"
 #include "settings/IniFile.h"
+#include "widgets/TitleBar.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "app/widgets/Style.h"
+#include "widgets/Style.h"
 
 #include <QApplication>
 #include <QFont>

@@ -1,4 +1,4 @@
-#include "app/widgets/Icons.h"
+#include "widgets/Icons.h"
 
 #include <QGuiApplication>
 #include <QLinearGradient>
@@ -10,7 +10,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/widgets/Style.h"
+#include "widgets/Style.h"
 
 namespace qv::ui {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/widgets/TitleBar.h"
+#include "widgets/TitleBar.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -8,7 +8,7 @@
 #include <QToolButton>
 #include <QWindow>
 
-#include "app/widgets/Icons.h"
+#include "widgets/Icons.h"
 
 namespace qv::ui {
 
