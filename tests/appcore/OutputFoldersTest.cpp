@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <filesystem>
 #include <fstream>
-#include <set>
 
 #include "EnvGuard.h"
 #include "app/core/Folders.h"
