@@ -1,6 +1,7 @@
 // quorvex: the converter's entry point. Without options it opens the main
-// window; options that ask for a conversion, the format list, file
-// information, help or the version run without any window.
+// window, with the files given as arguments in its list; options that ask
+// for a conversion, the format list, file information, help or the version
+// run without any window.
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -19,7 +20,9 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     std::string_view window;
-    if (arg == "--show" && i + 1 < argc) {
+    if (arg == "--") {
+      break;  // files only from here on
+    } else if (arg == "--show" && i + 1 < argc) {
       window = argv[++i];
     } else if (arg.starts_with("--show=")) {
       window = arg.substr(7);
@@ -27,7 +30,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s: unknown option \"%s\" (see --help)\n", argv[0], argv[i]);
       return 2;
     } else {
-      continue;  // the window system's own options (-platform, -display, ...)
+      continue;  // a file, or the window system's own options (-platform, -display, ...)
     }
     options.showOnStart = QString::fromUtf8(window.data(), static_cast<qsizetype>(window.size()));
     if (!qv::ui::IsKnownStartWindow(options.showOnStart)) {

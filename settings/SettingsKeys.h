@@ -20,6 +20,9 @@ inline constexpr const char* kSnapBmp = "snapBmp";
 inline constexpr const char* kSnapJpg = "snapJpg";
 inline constexpr const char* kJpgCmp = "jpgCmp";
 
+// The folder the add dialog showed last (section "settings").
+inline constexpr const char* kAddFilesDir = "AddFilesDir";
+
 // Group collapse states of the format list: keys "0", "1", "2".
 inline constexpr const char* kLstFormat = "lstformat";
 

@@ -54,7 +54,21 @@ QFrame#toolSeparator { background: #D5DCE6; max-width: 1px; min-width: 1px; marg
 
 /* Work areas */
 QFrame#jobListArea { background: #FFFFFF; border: 1px solid #C5D0DE; border-radius: 4px; }
-QLabel#jobListHint { color: #8A94A3; }
+QTreeView#lvFiles { border: none; border-radius: 3px; background: #FFFFFF; }
+QHeaderView#lvFilesHeader { background: #F6F7F8; border: none; }
+QHeaderView#lvFilesHeader::section {
+  background: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 #FFFFFF, stop:1 #EEF2F7);
+  color: #33404F; border: none; border-right: 1px solid #D5DCE6; border-bottom: 1px solid #C5D0DE;
+  padding: 4px 6px;
+}
+QWidget#jobAddProgress { background: #F6F7F8; border-top: 1px solid #D5DCE6; }
+QWidget#jobAddProgress QLabel { color: #33404F; }
+QWidget#jobAddProgress QToolButton {
+  background: transparent; border: 1px solid #B0BDCE; border-radius: 3px; padding: 1px 8px; color: #1F2B3A;
+}
+QWidget#jobAddProgress QToolButton:hover { background: #EAF0FA; border-color: #7AA0DA; }
+QProgressBar { background: #E1E6ED; border: none; border-radius: 4px; }
+QProgressBar::chunk { background: #7AA0DA; border-radius: 4px; }
 QFrame#previewArea { background: #1B2330; border: 1px solid #0F151E; border-radius: 4px; }
 QLabel#previewHint { color: #8793A6; }
 QLabel#fieldCaption { color: #33404F; font-weight: bold; }

@@ -13,6 +13,11 @@ namespace qv::ui {
 inline constexpr QRgb kSelectionFill = 0xFFB9CCEC;   // selected list rows
 inline constexpr QRgb kSelectionFrame = 0xFF7AA0DA;  // frame of a selected row, focus
 inline constexpr QRgb kRowBack = 0xFFF6F7F8;         // list rows, menu row
+// The job list: odd rows, and a selected row while the list lacks the focus.
+inline constexpr QRgb kJobRowAlternate = 0xFFE2E6F6;
+inline constexpr QRgb kSelectionFillInactive = 0xFFE5ECF8;
+inline constexpr QRgb kSelectionFrameInactive = 0xFF98B5E2;
+inline constexpr QRgb kListText = 0xFF1F2B3A;
 inline constexpr QRgb kEntryText = 0xFF000080;       // format entries (navy)
 inline constexpr QRgb kAccent = 0xFF3D6DB5;          // title bar, default buttons
 inline constexpr QRgb kAccentDark = 0xFF2C538F;

@@ -682,6 +682,8 @@ std::string HelpText() {
          "\n"
          "Windows:\n"
          "  (no option)             open the main window\n"
+         "  FILE...                 open the main window with the files (and the media\n"
+         "                          files of folders) in its list\n"
          "  --show WINDOW           open the main window, then one of its windows:\n"
          "                          formats, preferences, folders or about\n"
          "\n"

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "app/core/OutputFolders.h"
+#include "app/joblist/JobList.h"
 #include "app/ui/AboutDialog.h"
 #include "app/ui/Application.h"
 #include "app/ui/DirectoryDialog.h"
@@ -107,6 +108,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frameless
   layout->addWidget(BuildMenuRow());
   layout->addWidget(BuildToolRow());
   layout->addWidget(body, 1);
+  ConnectJobList();
 }
 
 TfrmMain::~TfrmMain() {
@@ -127,7 +129,7 @@ void TfrmMain::BuildMenus() {
   };
   mnuFile = new QMenu(this);
   mnuFile->setObjectName(QStringLiteral("mnuFile"));
-  mnuFileAdd = add(mnuFile, "&Add", false);
+  mnuFileAdd = add(mnuFile, "&Add", true);
   mnuFileRemove = add(mnuFile, "&Remove", false);
   mnuFileClear = add(mnuFile, "&Clear", false);
   mnuFileStart = add(mnuFile, "&Start", false);
@@ -141,7 +143,7 @@ void TfrmMain::BuildMenus() {
   mnuEditTrim = add(mnuEdit, "&Trim", false);
   mnuEditWaterMark = add(mnuEdit, "&Video Effect && Water Mark", false);
   mnuEdit->addSeparator();
-  mnuEditAdd = add(mnuEdit, "&Add", false);
+  mnuEditAdd = add(mnuEdit, "&Add", true);
   mnuEditRemove = add(mnuEdit, "&Remove", false);
   mnuEditClear = add(mnuEdit, "&Clear", false);
   mnuEditStart = add(mnuEdit, "&Start", false);
@@ -218,7 +220,7 @@ QWidget* TfrmMain::BuildToolRow() {
   imgbtnEdit->setPopupMode(QToolButton::InstantPopup);
   imgbtnSettings = ImageButton(row, "imgbtnSettings", QStringLiteral("Settings"), TIcon::Settings,
                                QStringLiteral("Output settings"));
-  for (QToolButton* b : {imgbtnAdd, imgbtnRemove, imgbtnClear, imgbtnSettings}) b->setEnabled(false);
+  for (QToolButton* b : {imgbtnRemove, imgbtnClear, imgbtnSettings}) b->setEnabled(false);
 
   auto* separator = new QFrame(row);
   separator->setObjectName(QStringLiteral("toolSeparator"));
@@ -240,15 +242,10 @@ QWidget* TfrmMain::BuildWorkArea() {
   auto* area = new QWidget(this);
   pnlJobList = new QFrame(area);
   pnlJobList->setObjectName(QStringLiteral("jobListArea"));
-  pnlJobList->setContextMenuPolicy(Qt::CustomContextMenu);
   auto* listLayout = new QVBoxLayout(pnlJobList);
   listLayout->setContentsMargins(1, 1, 1, 1);
-  auto* hint = new QLabel(QStringLiteral("The files to convert are listed here."), pnlJobList);
-  hint->setObjectName(QStringLiteral("jobListHint"));
-  hint->setAlignment(Qt::AlignCenter);
-  listLayout->addWidget(hint);
-  connect(pnlJobList, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& pos) { mnuEdit->popup(pnlJobList->mapToGlobal(pos)); });
+  jobList = new TJobList(*global_, pnlJobList);
+  listLayout->addWidget(jobList);
 
   pnlPreview = new QFrame(area);
   pnlPreview->setObjectName(QStringLiteral("previewArea"));
@@ -359,10 +356,36 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 }
 
 void TfrmMain::ShutDown() {
+  jobList->StopAdding();
   fmtOutput->HideList();
   fmtOutput->SaveGroupStates();
   for (QWidget* dialog : std::initializer_list<QWidget*>{directory_, preference_, about_})
     if (dialog) dialog->close();
+}
+
+void TfrmMain::ConnectJobList() {
+  for (QAction* a : {mnuFileAdd, mnuEditAdd}) connect(a, &QAction::triggered, jobList, &TJobList::AddFiles);
+  for (QAction* a : {mnuFileRemove, mnuEditRemove})
+    connect(a, &QAction::triggered, jobList, &TJobList::RemoveSelected);
+  for (QAction* a : {mnuFileClear, mnuEditClear}) connect(a, &QAction::triggered, jobList, &TJobList::ClearAll);
+  connect(imgbtnAdd, &QToolButton::clicked, jobList, &TJobList::AddFiles);
+  connect(imgbtnRemove, &QToolButton::clicked, jobList, &TJobList::RemoveSelected);
+  connect(imgbtnClear, &QToolButton::clicked, jobList, &TJobList::ClearAll);
+  connect(jobList, &TJobList::menuRequested, this, [this](const QPoint& at) { mnuEdit->popup(at); });
+  connect(jobList, &TJobList::logLine, this, &TfrmMain::AppendLog);
+  connect(jobList, &TJobList::rowCountChanged, this, &TfrmMain::UpdateListCommands);
+  connect(jobList, &TJobList::selectionChanged, this, &TfrmMain::UpdateListCommands);
+}
+
+void TfrmMain::UpdateListCommands() {
+  const bool rows = jobList->RowCount() > 0;
+  const bool selected = rows && jobList->SelectedRow() >= 0;
+  for (QWidget* w : std::initializer_list<QWidget*>{imgbtnRemove, imgbtnClear}) w->setEnabled(rows);
+  mnuFileRemove->setEnabled(selected);
+  mnuFileClear->setEnabled(rows);
+  // The Edit menu's entries other than Add need a selected row.
+  mnuEditRemove->setEnabled(selected);
+  mnuEditClear->setEnabled(selected);
 }
 
 void TfrmMain::paintEvent(QPaintEvent*) {

@@ -21,6 +21,7 @@ namespace qv::ui {
 
 class TTitleBar;
 class TFormatField;
+class TJobList;
 class TfmDirectory;
 class TfrmPreference;
 class TfrmAbout;
@@ -76,10 +77,12 @@ class TfrmMain : public QWidget {
   QToolButton* imgbtnEdit;
   QToolButton* imgbtnSettings;
   QPushButton* imgbtnStart;
-  // The areas the job list and the preview fill; each has an empty
-  // vertical layout for its content.
+  // The areas the job list and the preview fill; the preview's has an
+  // empty vertical layout for its content.
   QFrame* pnlJobList;
   QFrame* pnlPreview;
+  // The files of the next batch, in pnlJobList.
+  TJobList* jobList;
   // Output folder and format.
   QLineEdit* edtOutPutDir;
   QPushButton* btnBrowse;
@@ -118,6 +121,10 @@ class TfrmMain : public QWidget {
   void FirstShow();
   // Everything the accepted exit stores or stops.
   void ShutDown();
+  // The job list's commands, menus and request signals.
+  void ConnectJobList();
+  // Enables the list commands for the rows and selection there are.
+  void UpdateListCommands();
 
   std::unique_ptr<TGlobalObject> global_;
   QStringList log_;

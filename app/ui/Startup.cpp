@@ -1,10 +1,13 @@
 #include "app/ui/Startup.h"
 
+#include <QFileInfo>
 #include <QScreen>
+#include <QUrl>
 #include <QTimer>
 #include <cstdio>
 
 #include "app/core/GlobalObject.h"
+#include "app/joblist/JobList.h"
 #include "app/qtsupport/QtDispatcher.h"
 #include "app/ui/AboutDialog.h"
 #include "app/ui/Application.h"
@@ -38,6 +41,29 @@ bool IsKnownStartWindow(const QString& name) {
          name == QLatin1String("folders") || name == QLatin1String("about");
 }
 
+QStringList FilesFromArguments(const QStringList& arguments) {
+  QStringList files;
+  bool optionsEnded = false;
+  for (qsizetype i = 1; i < arguments.size(); ++i) {
+    const QString& arg = arguments[i];
+    if (!optionsEnded) {
+      if (arg == QLatin1String("--")) {
+        optionsEnded = true;
+        continue;
+      }
+      if (arg == QLatin1String("--show")) {
+        ++i;
+        continue;
+      }
+      if (arg.startsWith(QLatin1Char('-'))) continue;
+    }
+    if (arg.isEmpty()) continue;
+    const QString path = arg.startsWith(QLatin1String("file:")) ? QUrl(arg).toLocalFile() : arg;
+    if (!path.isEmpty()) files << QFileInfo(path).absoluteFilePath();
+  }
+  return files;
+}
+
 int RunWindows(int& argc, char** argv, const TWindowOptions& options) {
   TApplication app(argc, argv);
   ApplyApplicationLook(app);
@@ -58,6 +84,8 @@ int RunWindows(int& argc, char** argv, const TWindowOptions& options) {
     main.show();
     // The splash stays in front until its timer closes it.
     cover.raise();
+    if (const QStringList files = FilesFromArguments(QCoreApplication::arguments()); !files.isEmpty())
+      QTimer::singleShot(0, &main, [&main, files] { main.jobList->AddPaths(files, true); });
     if (!options.showOnStart.isEmpty())
       QTimer::singleShot(300, &main, [&main, name = options.showOnStart] { OpenStartWindow(main, name); });
     rc = app.exec();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace qv::ui {
 
@@ -14,6 +15,12 @@ struct TWindowOptions {
 
 // True for the names TWindowOptions::showOnStart accepts.
 bool IsKnownStartWindow(const QString& name);
+
+// The files among the program's arguments (the window system's own already
+// taken out): every argument that is no option, and every one after "--",
+// as an absolute path; "file:" addresses become local paths. The main
+// window adds them to its list once it shows, as "Open with" expects.
+QStringList FilesFromArguments(const QStringList& arguments);
 
 // Runs the program with its windows: application title, main window, splash
 // window, message loop. Returns the exit code of the message loop.
