@@ -84,7 +84,7 @@ TEST_F(MainWindowTest, CommandsOfLaterFeaturesArePresentAndDisabled) {
   EXPECT_EQ(captions(main_->mnuEdit), QStringList({"&Crop", "&Trim", "&Video Effect && Water Mark", "&Add",
                                                    "&Remove", "&Clear", "&Start", "Video &Information"}));
   EXPECT_EQ(captions(main_->mnuHelp), QStringList({"&Help", "&Support and Contact", "&About"}));
-  for (QAction* a : {main_->mnuFileAdd, main_->mnuFileStart, main_->mnuEditCrop, main_->mnuEditInformation})
+  for (QAction* a : {main_->mnuFileStart, main_->mnuEditCrop, main_->mnuEditInformation})
     EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
   for (QAction* a : {main_->mnuFileExit, main_->mnuHelpHelp, main_->mnuHelpAbout})
     EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();

@@ -1,0 +1,101 @@
+// The job list in the main window: its commands and menus, the Edit menu on
+// the right button, the Delete key, and the files of the program's
+// arguments.
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QDir>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "JobListTestSupport.h"
+#include "app/joblist/JobListView.h"
+#include "app/ui/MainWindow.h"
+#include "app/ui/Startup.h"
+
+namespace {
+
+using qv::test::Fixture;
+using qv::test::WaitUntil;
+using qv::ui::TfrmMain;
+
+class JobListWindowTest : public qv::test::JobListTestBase {
+ protected:
+  void SetUp() override {
+    JobListTestBase::SetUp();
+    main_ = std::make_unique<TfrmMain>();
+    main_->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main_.get()));
+  }
+  void TearDown() override {
+    boxes_.answer = QMessageBox::Yes;
+    main_->close();
+    main_.reset();
+    JobListTestBase::TearDown();
+  }
+  std::unique_ptr<TfrmMain> main_;
+};
+
+TEST_F(JobListWindowTest, TheCommandsFollowTheRowsAndTheSelection) {
+  auto enabled = [&] {
+    std::string s;
+    for (QAction* a : {main_->mnuFileAdd, main_->mnuFileRemove, main_->mnuFileClear, main_->mnuEditAdd,
+                       main_->mnuEditRemove, main_->mnuEditClear})
+      s += a->isEnabled() ? '1' : '0';
+    for (QToolButton* b : {main_->imgbtnAdd, main_->imgbtnRemove, main_->imgbtnClear}) s += b->isEnabled() ? '1' : '0';
+    return s;
+  };
+  EXPECT_EQ(enabled(), "100100100");
+
+  answer_ = {Path(Fixture::MovMpeg4Pcm), Path(Fixture::WavAudio)};
+  main_->mnuFileAdd->trigger();
+  ASSERT_TRUE(WaitUntil([&] { return !main_->jobList->IsAdding(); }));
+  ASSERT_EQ(main_->jobList->RowCount(), 2);
+  EXPECT_EQ(enabled(), "111111111");
+  // Commands of features still to come stay off.
+  EXPECT_FALSE(main_->mnuEditCrop->isEnabled());
+  EXPECT_FALSE(main_->imgbtnStart->isEnabled());
+
+  main_->jobList->SelectRow(-1);
+  EXPECT_EQ(enabled(), "101100111");
+
+  main_->jobList->SelectRow(1);
+  main_->jobList->View()->setFocus();
+  QTest::keyClick(main_->jobList->View(), Qt::Key_Delete);
+  EXPECT_EQ(main_->jobList->RowCount(), 1);
+  main_->imgbtnClear->click();
+  EXPECT_EQ(main_->jobList->RowCount(), 0);
+  EXPECT_EQ(enabled(), "100100100");
+  EXPECT_TRUE(main_->Log().isEmpty());
+}
+
+TEST_F(JobListWindowTest, TheRightButtonOpensTheEditMenuAndSkippedFilesAreLogged) {
+  answer_ = {Path(Fixture::NotMedia), Path(Fixture::MovMpeg4Pcm)};
+  main_->imgbtnAdd->click();
+  ASSERT_TRUE(WaitUntil([&] { return !main_->jobList->IsAdding(); }));
+  ASSERT_EQ(main_->jobList->RowCount(), 1);
+  ASSERT_EQ(main_->Log().size(), 1);
+  EXPECT_TRUE(main_->Log()[0].contains(Path(Fixture::NotMedia)));
+
+  QWidget* viewport = main_->jobList->View()->viewport();
+  const QPoint at(20, 10);
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+  QCoreApplication::sendEvent(viewport, &menu);
+  EXPECT_TRUE(WaitUntil([&] { return main_->mnuEdit->isVisible(); }, 10000));
+  main_->mnuEdit->close();
+}
+
+TEST_F(JobListWindowTest, TheFilesOfTheProgramsArgumentsAreAddedLikeDroppedOnes) {
+  const QString cwd = QDir::currentPath();
+  EXPECT_EQ(qv::ui::FilesFromArguments({"quorvex", "a.mov", "--show", "formats", "-x", "/v/b.mp4",
+                                        "file:///v/c%20d.mov", "--", "-e.mov", "--show"}),
+            QStringList({cwd + "/a.mov", "/v/b.mp4", "/v/c d.mov", cwd + "/-e.mov", cwd + "/--show"}));
+  EXPECT_TRUE(qv::ui::FilesFromArguments({"quorvex"}).isEmpty());
+
+  main_->jobList->AddPaths(qv::ui::FilesFromArguments({"quorvex", Path(Fixture::Mp4H264Aac)}), true);
+  ASSERT_TRUE(WaitUntil([&] { return !main_->jobList->IsAdding(); }));
+  ASSERT_EQ(main_->jobList->RowCount(), 1);
+  EXPECT_EQ(main_->jobList->Model().Caption(0), Path(Fixture::Mp4H264Aac));
+}
+
+}  // namespace
