@@ -190,7 +190,7 @@ QVariant TJobListModel::headerData(int section, Qt::Orientation orientation, int
   if (orientation != Qt::Horizontal || section < 0 || section >= kJobColumnCount) return {};
   const TJobColumnInfo& c = JobColumns()[static_cast<size_t>(section)];
   if (role == Qt::DisplayRole) return QString::fromLatin1(c.caption);
-  if (role == Qt::TextAlignmentRole) return QVariant::fromValue(Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter));
+  if (role == Qt::TextAlignmentRole) return QVariant::fromValue(c.alignment);
   return {};
 }
 

@@ -66,13 +66,23 @@ void TJobListView::ApplyColumns() {
   // while there are none.
   const int columns = model() ? model()->columnCount() : 0;
   setHeaderHidden(columns == 0);
-  // The set widths, or the caption's when it needs more (the header's own
-  // font and padding).
-  const QFontMetrics metrics(header()->font());
-  for (int c = 0; c < columns && c < kJobColumnCount; ++c) {
-    const TJobColumnInfo& info = JobColumns()[static_cast<size_t>(c)];
-    header()->resizeSection(c, std::max(info.width, metrics.horizontalAdvance(QLatin1String(info.caption)) + 18));
+  if (columns == 0) {
+    viewport()->update();
+    return;
   }
+  // The set widths, or the caption's when it needs more (the header's own
+  // font and padding); the source column takes the room that is left, so
+  // the columns fill the list without a horizontal scroll bar.
+  const QFontMetrics metrics(header()->font());
+  int others = 0;
+  for (int c = 1; c < columns && c < kJobColumnCount; ++c) {
+    const TJobColumnInfo& info = JobColumns()[static_cast<size_t>(c)];
+    const int width = std::max(info.width, metrics.horizontalAdvance(QLatin1String(info.caption)) + 16);
+    header()->resizeSection(c, width);
+    others += width;
+  }
+  const int room = viewport()->width() - others;
+  header()->resizeSection(jcSource, isVisible() && room > 0 ? std::max(100, room) : JobColumns()[jcSource].width);
   viewport()->update();
 }
 

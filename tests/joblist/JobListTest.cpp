@@ -23,6 +23,15 @@ using qv::test::WaitUntil;
 using qv::ui::TJobList;
 using qv::ui::TJobListModel;
 
+// Counts the times a widget was shown.
+struct TShowRecorder : QObject {
+  int count = 0;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Show) ++count;
+    return false;
+  }
+};
+
 class JobListTest : public qv::test::JobListTestBase {
  protected:
   void SetUp() override {
@@ -353,7 +362,7 @@ TEST_F(JobListTest, APlayRequestMadeOnTheEmptyListPlaysTheFirstAddedRowOnce) {
   EXPECT_EQ(play.count(), 1);
 }
 
-TEST_F(JobListTest, ClearWhileAddingDropsTheFilesStillWaiting) {
+TEST_F(JobListTest, ManyFilesShowTheProgressAndClearDropsTheFilesStillWaiting) {
   QStringList many;
   for (int i = 0; i < 3; ++i)
     for (Fixture f : {Fixture::MovMpeg4Pcm, Fixture::Mp4H264Aac, Fixture::WavAudio, Fixture::Mp3Audio}) {
@@ -361,14 +370,21 @@ TEST_F(JobListTest, ClearWhileAddingDropsTheFilesStillWaiting) {
       fs::copy_file(qv::test::FixturePath(f), copy);
       many << QString::fromStdString(copy.string());
     }
+  // More than a few files show the progress strip under the list.
+  auto* strip = list_->findChild<QWidget*>(QStringLiteral("jobAddProgress"));
+  ASSERT_NE(strip, nullptr);
+  TShowRecorder shown;
+  strip->installEventFilter(&shown);
+
   QSignalSpy finished(list_.get(), &TJobList::addingFinished);
   list_->AddPaths(many, false);
-  ASSERT_TRUE(WaitUntil([&] { return Model().RowCount() > 0; }));
+  ASSERT_TRUE(WaitUntil([&] { return shown.count > 0; }));
   list_->ClearAll();
   EXPECT_FALSE(list_->IsAdding());
   EXPECT_EQ(finished.count(), 1);
   QTest::qWait(300);
   EXPECT_EQ(Model().RowCount(), 0);
+  EXPECT_FALSE(strip->isVisible());
 }
 
 }  // namespace
