@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/core/Folders.h"
 #include "app/core/OutputFolders.h"
 #include "app/ui/AboutDialog.h"
 #include "app/ui/Application.h"
@@ -21,6 +22,7 @@
 #include "app/ui/PreferenceDialog.h"
 #include "app/ui/ShareLinks.h"
 #include "presets/ui/FormatListBox.h"
+#include "probe/ui/FileInfoDialog.h"
 #include "settings/SettingsKeys.h"
 #include "widgets/Icons.h"
 #include "widgets/MessageBoxes.h"
@@ -361,7 +363,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 void TfrmMain::ShutDown() {
   fmtOutput->HideList();
   fmtOutput->SaveGroupStates();
-  for (QWidget* dialog : std::initializer_list<QWidget*>{directory_, preference_, about_})
+  for (QWidget* dialog : std::initializer_list<QWidget*>{directory_, preference_, about_, fileInfo_})
     if (dialog) dialog->close();
 }
 
@@ -388,6 +390,11 @@ TfrmPreference& TfrmMain::PreferenceDialog() {
 TfrmAbout& TfrmMain::AboutDialog() {
   if (!about_) about_ = new TfrmAbout(*global_, this);
   return *about_;
+}
+
+TfrmFileInfo& TfrmMain::FileInfoDialog() {
+  if (!fileInfo_) fileInfo_ = new TfrmFileInfo(qv::ExecutableFolder() + "LibAV", this);
+  return *fileInfo_;
 }
 
 void TfrmMain::btnBrowseClick() {
@@ -417,6 +424,10 @@ void TfrmMain::mnuHelpSupportClick() {
 
 void TfrmMain::mnuHelpAboutClick() {
   AboutDialog().exec();
+}
+
+void TfrmMain::ShowFileInformation(const std::string& fileName) {
+  FileInfoDialog().ShowFileInfo(fileName);
 }
 
 void TfrmMain::ShareClick(int index) {

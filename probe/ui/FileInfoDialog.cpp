@@ -11,6 +11,7 @@
 
 #include "engine/runtime/FFmpegLoader.h"
 #include "probe/ui/FileInfoFields.h"
+#include "widgets/ElidedLabel.h"
 #include "widgets/MessageBoxes.h"
 
 namespace qv::ui {
@@ -19,20 +20,22 @@ namespace {
 constexpr int kDialogWidth = 420;
 constexpr int kDialogHeight = 460;
 constexpr int kCaptionWidth = 92;
+constexpr int kSideMargin = 14;
 
 QLineEdit* Field(QWidget* parent, const char* name) {
   auto* edit = new QLineEdit(parent);
   edit->setObjectName(QString::fromLatin1(name));
   edit->setReadOnly(true);
-  edit->setFixedHeight(24);
+  edit->setFixedHeight(22);
   return edit;
 }
 
 // A column of captions and read-only fields.
 void AddRows(QGroupBox* group, std::initializer_list<std::pair<const char*, QLineEdit*>> rows) {
   auto* grid = new QGridLayout(group);
+  grid->setContentsMargins(0, 2, 0, 0);
   grid->setHorizontalSpacing(10);
-  grid->setVerticalSpacing(6);
+  grid->setVerticalSpacing(8);
   grid->setColumnMinimumWidth(0, kCaptionWidth);
   grid->setColumnStretch(1, 1);
   int row = 0;
@@ -52,20 +55,19 @@ TfrmFileInfo::TfrmFileInfo(std::string libraryFolder, QWidget* parent)
   setModal(true);
   setFixedSize(kDialogWidth, kDialogHeight);
 
+  // Name and length on a band across the top, whose width the name needs:
+  // a shortened name is about 48 characters long.
   auto* header = new QFrame(this);
   header->setObjectName(QStringLiteral("fileInfoHeader"));
-  lblSourceName = new QLabel(header);
+  lblSourceName = new TElidedLabel(header);
   lblSourceName->setObjectName(QStringLiteral("lblSourceName"));
   lblSourceName->setMinimumWidth(270);
-  lblSourceName->setTextInteractionFlags(Qt::TextSelectableByMouse);
   lblFileLength = new QLabel(header);
   lblFileLength->setObjectName(QStringLiteral("lblFileLength"));
-  lblFileLength->setTextInteractionFlags(Qt::TextSelectableByMouse);
   auto* headerGrid = new QGridLayout(header);
-  headerGrid->setContentsMargins(12, 10, 12, 10);
+  headerGrid->setContentsMargins(kSideMargin + 11, 10, kSideMargin, 10);
   headerGrid->setHorizontalSpacing(10);
   headerGrid->setVerticalSpacing(6);
-  headerGrid->setColumnMinimumWidth(0, kCaptionWidth);
   headerGrid->setColumnStretch(1, 1);
   headerGrid->addWidget(new QLabel(QStringLiteral("File Name:"), header), 0, 0);
   headerGrid->addWidget(lblSourceName, 0, 1);
@@ -104,14 +106,18 @@ TfrmFileInfo::TfrmFileInfo(std::string libraryFolder, QWidget* parent)
   buttons->addStretch(1);
   buttons->addWidget(btn1);
 
+  auto* body = new QVBoxLayout;
+  body->setContentsMargins(kSideMargin, 6, kSideMargin, 12);
+  body->setSpacing(10);
+  body->addWidget(video);
+  body->addWidget(audio);
+  body->addStretch(1);
+  body->addLayout(buttons);
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(14, 12, 14, 12);
-  layout->setSpacing(8);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
   layout->addWidget(header);
-  layout->addWidget(video);
-  layout->addWidget(audio);
-  layout->addStretch(1);
-  layout->addLayout(buttons);
+  layout->addLayout(body, 1);
 
   connect(btn1, &QPushButton::clicked, this, &TfrmFileInfo::btn1Click);
 }
