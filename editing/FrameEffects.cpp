@@ -34,8 +34,32 @@ TOverlap OverlapOf(int frameWidth, int frameHeight, int x, int y, int width, int
 
 }  // namespace qv
 
-void AdjustColors(TFrameBitmap& frame, int brightness, int contrast, int saturation) {
-  if (frame.Empty()) return;
+namespace {
+
+// The exposure curve of AdjustExposure.
+std::array<uint8_t, 256> ExposureCurve(float exposure) {
+  const double x = exposure;
+  std::array<uint8_t, 256> curve{};
+  for (int i = 0; i < 256; ++i) {
+    const double e = std::nearbyint(256.0 * (1.0 - std::exp((i / -128.0) * (x / 128.0))));
+    // Beyond 64 bits the curve is flat anyway: e only grows where exp does.
+    const int64_t step = static_cast<int64_t>(std::clamp(std::fabs(e), 0.0, 4.0e15));
+    const int64_t moved = (step * (255 - i)) >> 8;
+    const int64_t v = x >= 0 ? i + moved : i - moved;
+    curve[i] = static_cast<uint8_t>(std::clamp<int64_t>(v, 0, 255));
+  }
+  return curve;
+}
+
+// The tables of AdjustColors: a channel c of a pixel whose channels sum to
+// s becomes out[greyAt[s] + scaled[c]].
+struct TColourTables {
+  std::array<int32_t, 768> greyAt{};
+  std::array<int32_t, 256> scaled{};
+  std::vector<uint8_t> out;
+};
+
+TColourTables ColourTables(int brightness, int contrast, int saturation) {
   // Contrast curve around 170.
   if (contrast == 100) contrast = 99;
   const double factor = contrast > 0 ? 1.0 / std::cos(contrast * 0.015707963267948966)
@@ -48,50 +72,71 @@ void AdjustColors(TFrameBitmap& frame, int brightness, int contrast, int saturat
     const int64_t q = (256 + int64_t{brightness} * (j - 1)) / 256;  // truncates toward zero
     levels[j] = contrastCurve[static_cast<size_t>(std::clamp<int64_t>(q, 0, 255))];
   }
-  // Saturation scale and the grey term of a pixel's sum of channels.
+  // Saturation scale, and the grey term of a pixel's sum of channels:
+  // (s div 3) - scaled[s div 3]. Saturations far beyond the dialog's range
+  // are limited so that the tables stay small; within it nothing changes.
+  const int64_t sat = std::clamp(saturation, -65536, 65536);
   std::array<int64_t, 256> scaled{};
-  for (int i = 0; i < 256; ++i) scaled[i] = (int64_t{i + 1} * saturation) >> 8;
+  for (int i = 0; i < 256; ++i) scaled[i] = (int64_t{i + 1} * sat) >> 8;
   std::array<int64_t, 768> grey{};
   for (int s = 0; s < 768; ++s) grey[s] = s / 3 - scaled[static_cast<size_t>(s / 3)];
 
-  // levels[clamp(g + scaled[c])] as one table indexed by g + scaled[c] - lowest.
+  // levels[clamp(g + scaled[c])] as one table indexed from the lowest sum.
   const auto [gMin, gMax] = std::minmax_element(grey.begin(), grey.end());
   const auto [sMin, sMax] = std::minmax_element(scaled.begin(), scaled.end());
   const int64_t lowest = *gMin + *sMin, highest = *gMax + *sMax;
-  std::vector<uint8_t> out(static_cast<size_t>(highest - lowest + 1));
+  TColourTables t;
+  t.out.resize(static_cast<size_t>(highest - lowest + 1));
   for (int64_t v = lowest; v <= highest; ++v)
-    out[static_cast<size_t>(v - lowest)] = levels[static_cast<size_t>(std::clamp<int64_t>(v, 0, 255))];
-  // Offsets into `out`, so each channel costs two lookups and an add.
-  std::array<int64_t, 768> greyAt{};
-  for (int s = 0; s < 768; ++s) greyAt[s] = grey[s] - lowest;
-  const uint8_t* map = out.data();
+    t.out[static_cast<size_t>(v - lowest)] = levels[static_cast<size_t>(std::clamp<int64_t>(v, 0, 255))];
+  for (int s = 0; s < 768; ++s) t.greyAt[s] = static_cast<int32_t>(grey[s] - lowest);
+  for (int i = 0; i < 256; ++i) t.scaled[i] = static_cast<int32_t>(scaled[i]);
+  return t;
+}
 
+// Per pixel one lookup for the grey term and two per channel.
+void MapColours(TFrameBitmap& frame, const TColourTables& t) {
+  const int32_t* greyAt = t.greyAt.data();
+  const int32_t* scaled = t.scaled.data();
+  const uint8_t* out = t.out.data();
   const int width = frame.Width();
   for (int y = 0; y < frame.Height(); ++y) {
     uint8_t* p = frame.ScanLine(y);
-    for (int x = 0; x < width; ++x, p += 3) {
-      const int64_t m = greyAt[p[0] + p[1] + p[2]];
-      p[0] = map[m + scaled[p[0]]];
-      p[1] = map[m + scaled[p[1]]];
-      p[2] = map[m + scaled[p[2]]];
+    uint8_t* const end = p + static_cast<ptrdiff_t>(width) * 3;
+    for (; p != end; p += 3) {
+      const uint8_t b = p[0], g = p[1], r = p[2];
+      const uint8_t* m = out + greyAt[b + g + r];
+      p[0] = m[scaled[b]];
+      p[1] = m[scaled[g]];
+      p[2] = m[scaled[r]];
     }
   }
 }
 
+}  // namespace
+
+void AdjustColors(TFrameBitmap& frame, int brightness, int contrast, int saturation) {
+  if (frame.Empty()) return;
+  MapColours(frame, ColourTables(brightness, contrast, saturation));
+}
+
 void AdjustExposure(TFrameBitmap& frame, float exposure) {
   if (frame.Empty() || std::isnan(exposure)) return;
-  const double x = exposure;
-  std::array<uint8_t, 256> curve{};
-  for (int i = 0; i < 256; ++i) {
-    const double e = std::nearbyint(256.0 * (1.0 - std::exp((i / -128.0) * (x / 128.0))));
-    // Beyond 64 bits the curve is flat anyway: e only grows where exp does.
-    const int64_t step = static_cast<int64_t>(std::clamp(std::fabs(e), 0.0, 4.0e15));
-    const int64_t moved = (step * (255 - i)) >> 8;
-    const int64_t v = x >= 0 ? i + moved : i - moved;
-    curve[i] = static_cast<uint8_t>(std::clamp<int64_t>(v, 0, 255));
-  }
-  MapBytes(frame, curve);
+  MapBytes(frame, ExposureCurve(exposure));
 }
+
+namespace qv {
+
+void AdjustColorsAndExposure(TFrameBitmap& frame, int brightness, int contrast, int saturation, float exposure) {
+  if (frame.Empty()) return;
+  if (std::isnan(exposure)) return AdjustColors(frame, brightness, contrast, saturation);
+  TColourTables t = ColourTables(brightness, contrast, saturation);
+  const std::array<uint8_t, 256> curve = ExposureCurve(exposure);
+  for (uint8_t& v : t.out) v = curve[v];
+  MapColours(frame, t);
+}
+
+}  // namespace qv
 
 void BlendBitmap(TFrameBitmap& frame, const TFrameBitmap& overlay, int x, int y, int opacity) {
   static const std::vector<uint8_t> opaque;

@@ -34,6 +34,10 @@ void BlendBitmap(TFrameBitmap& frame, const TFrameBitmap& overlay, const std::ve
 
 namespace qv {
 
+// AdjustColors followed by AdjustExposure in a single pass over the pixels,
+// with the same result as the two calls.
+void AdjustColorsAndExposure(TFrameBitmap& frame, int brightness, int contrast, int saturation, float exposure);
+
 // The part of the frame an overlay of the given size at (x, y) covers, in
 // frame coordinates; empty (width or height 0) when nothing overlaps.
 struct TOverlap {

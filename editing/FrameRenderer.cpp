@@ -18,9 +18,13 @@ TFrameRenderer::TFrameRenderer(TFrameEffects effects)
 
 void TFrameRenderer::Render(TFrameBitmap& frame, int64_t pts) {
   if (frame.Empty()) return;
-  if (effects_.AdjustsColors())
+  const auto exposure = static_cast<float>(effects_.Exposure);
+  if (effects_.AdjustsColors() && effects_.AdjustsExposure())
+    AdjustColorsAndExposure(frame, effects_.Brightness, effects_.Contrast, effects_.Saturation, exposure);
+  else if (effects_.AdjustsColors())
     AdjustColors(frame, effects_.Brightness, effects_.Contrast, effects_.Saturation);
-  if (effects_.AdjustsExposure()) AdjustExposure(frame, static_cast<float>(effects_.Exposure));
+  else if (effects_.AdjustsExposure())
+    AdjustExposure(frame, exposure);
   for (size_t i = 0; i < effects_.WaterMarks.size(); ++i) {
     const TWmRec& item = effects_.WaterMarks[i];
     if (failed_[i] || !item.ShowsAt(pts)) continue;

@@ -21,6 +21,10 @@ TFrameEffects FrameEffectsOf(const TlvFilesRecord& record);
 
 class TBatchEffects {
  public:
+  TBatchEffects() = default;
+  TBatchEffects(const TBatchEffects&) = delete;
+  TBatchEffects& operator=(const TBatchEffects&) = delete;
+
   // Renders `record`'s effects on the frames of `task` (nothing for a record
   // that needs no hook). Call while no batch runs.
   void Add(int task, const TlvFilesRecord& record);

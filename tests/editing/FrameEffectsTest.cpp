@@ -3,6 +3,7 @@
 // blend with its clipping.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -79,6 +80,21 @@ TEST(AdjustExposure, Curves) {
       EXPECT_EQ(At(frame, 2, 1), (TPixel{result, result, result}))
           << "exposure " << c.exposure << ", level " << level;
     }
+  }
+}
+
+TEST(AdjustColorsAndExposure, OnePassEqualsTheTwoCalls) {
+  TFrameBitmap frame(256, 3);  // every level in every channel, in varied company
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 256; ++x)
+      for (int c = 0; c < 3; ++c) frame.ScanLine(y)[x * 3 + c] = static_cast<uint8_t>((x + 85 * ((y + c) % 3)) & 255);
+  for (const auto& [bri, con, sat, exp] : {std::array{300, 20, 300, 40}, {0, -100, 0, -255}, {512, 100, 512, 512}}) {
+    TFrameBitmap twice = frame, once = frame;
+    AdjustColors(twice, bri, con, sat);
+    AdjustExposure(twice, static_cast<float>(exp));
+    qv::AdjustColorsAndExposure(once, bri, con, sat, static_cast<float>(exp));
+    for (int y = 0; y < 3; ++y)
+      EXPECT_TRUE(std::equal(once.ScanLine(y), once.ScanLine(y) + 256 * 3, twice.ScanLine(y))) << bri << " " << exp;
   }
 }
 
