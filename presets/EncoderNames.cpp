@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/core/TextUtil.h"
+#include "settings/TextUtil.h"
 
 namespace {
 

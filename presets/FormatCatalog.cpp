@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/core/SettingsKeys.h"
-#include "app/core/TextUtil.h"
+#include "settings/SettingsKeys.h"
+#include "settings/TextUtil.h"
 
 const std::vector<TFormatGroup>& FormatCatalog() {
   static const std::vector<TFormatGroup> catalog = {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/core/IniFile.h"
+#include "settings/IniFile.h"
 
 struct TFormatEntry {
   int Code;  // group code * 100 + position in the group

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/core/IniFile.h"
+#include "settings/IniFile.h"
 
 // Keys of a preset section, in the order the shipped file writes them.
 inline constexpr std::array<const char*, 30> kPresetKeys = {

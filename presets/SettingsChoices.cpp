@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "app/core/TextUtil.h"
 #include "presets/EncoderNames.h"
+#include "settings/TextUtil.h"
 
 namespace {
 

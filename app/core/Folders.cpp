@@ -8,8 +8,8 @@
 #include <fstream>
 #include <vector>
 
-#include "app/core/SettingsKeys.h"
-#include "app/core/TextUtil.h"
+#include "settings/SettingsKeys.h"
+#include "settings/TextUtil.h"
 
 namespace qv {
 namespace {

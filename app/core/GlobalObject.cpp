@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/core/Folders.h"
-#include "app/core/SettingsKeys.h"
 #include "app/core/Version.h"
+#include "settings/SettingsKeys.h"
 
 namespace qv {
 std::string ResolvePresetFile() {

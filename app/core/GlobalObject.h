@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-#include "app/core/IniFile.h"
+#include "settings/IniFile.h"
 
 enum class TMessageKind { mkInformation, mkWarning, mkError };
 

@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <sstream>
 
-#include "app/core/AtomicFile.h"
-#include "app/core/TextUtil.h"
+#include "settings/AtomicFile.h"
+#include "settings/TextUtil.h"
 
 namespace qv {
 namespace {

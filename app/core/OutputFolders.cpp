@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "app/core/Folders.h"
-#include "app/core/SettingsKeys.h"
-#include "app/core/TextUtil.h"
+#include "settings/SettingsKeys.h"
+#include "settings/TextUtil.h"
 
 namespace fs = std::filesystem;
 

@@ -12,7 +12,7 @@
 
 #include "app/jobs/JobRecord.h"
 #include "editing/FrameRenderer.h"
-#include "engine/EngineRecords.h"
+#include "engine/options/EngineRecords.h"
 
 namespace qv {
 

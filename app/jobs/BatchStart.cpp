@@ -1,12 +1,12 @@
 #include "app/jobs/BatchStart.h"
 
 #include "app/core/OutputFolders.h"
-#include "app/core/SettingsKeys.h"
-#include "app/core/TextUtil.h"
 #include "app/jobs/FormatSettings.h"
-#include "engine/ConvertEngine.h"
+#include "engine/component/ConvertEngine.h"
 #include "presets/FormatCatalog.h"
 #include "presets/PresetFile.h"
+#include "settings/SettingsKeys.h"
+#include "settings/TextUtil.h"
 
 namespace {
 

@@ -20,19 +20,19 @@
 
 #include "app/core/Folders.h"
 #include "app/core/GlobalObject.h"
-#include "app/core/SettingsKeys.h"
-#include "app/core/TextUtil.h"
 #include "app/core/Version.h"
 #include "app/jobs/BatchEffects.h"
 #include "app/jobs/BatchStart.h"
 #include "app/jobs/ProgressText.h"
-#include "engine/ConvertEngine.h"
+#include "engine/component/ConvertEngine.h"
 #include "engine/runtime/FFLogger.h"
 #include "engine/runtime/FFmpegLoader.h"
 #include "editing/WatermarkDrawing.h"
 #include "engine/runtime/MainThread.h"
 #include "presets/FormatCatalog.h"
 #include "probe/AVProbe.h"
+#include "settings/SettingsKeys.h"
+#include "settings/TextUtil.h"
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

@@ -1,8 +1,8 @@
 #include "app/jobs/FormatSettings.h"
 
-#include "app/core/TextUtil.h"
 #include "presets/FormatCatalog.h"
 #include "presets/SettingsChoices.h"
+#include "settings/TextUtil.h"
 
 TFormatSettings ReadFormatSettings(const qv::IniFile& settings, const TFormatPreset& preset, int code) {
   using namespace qv::choice;

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "app/core/IniFile.h"
 #include "presets/PresetFile.h"
+#include "settings/IniFile.h"
 
 struct TFormatSettings {
   std::string VideoSize;     // "320x240", "as source"; reader default "null"

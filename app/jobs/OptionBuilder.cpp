@@ -5,10 +5,10 @@
 #include <cstdio>
 #include <optional>
 
-#include "app/core/TextUtil.h"
 #include "app/jobs/FormatSettings.h"
 #include "presets/FormatCatalog.h"
 #include "probe/AVProbe.h"
+#include "settings/TextUtil.h"
 
 namespace qv {
 

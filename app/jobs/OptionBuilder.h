@@ -9,10 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "app/core/IniFile.h"
 #include "app/jobs/JobRecord.h"
-#include "engine/EngineRecords.h"
+#include "engine/options/EngineRecords.h"
 #include "presets/PresetFile.h"
+#include "settings/IniFile.h"
 
 class TCustomAVProbe;
 

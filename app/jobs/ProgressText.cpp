@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/core/TextUtil.h"
+#include "settings/TextUtil.h"
 
 namespace qv::cli {
 namespace {

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/Previewer.h"
+#include "engine/video/Previewer.h"
 
 namespace qv::ui {
 

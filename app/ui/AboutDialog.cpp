@@ -6,8 +6,8 @@
 #include <QVBoxLayout>
 
 #include "app/core/GlobalObject.h"
-#include "app/widgets/Icons.h"
-#include "app/widgets/MessageBoxes.h"
+#include "widgets/Icons.h"
+#include "widgets/MessageBoxes.h"
 
 namespace qv::ui {
 

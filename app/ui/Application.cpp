@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "app/core/TextUtil.h"
-#include "app/widgets/MessageBoxes.h"
 #include "engine/runtime/FFmpegException.h"
+#include "settings/TextUtil.h"
+#include "widgets/MessageBoxes.h"
 
 namespace qv::ui {
 namespace {

@@ -8,8 +8,8 @@
 #include <QScreen>
 
 #include "app/core/Folders.h"
-#include "app/widgets/Icons.h"
-#include "app/widgets/Style.h"
+#include "widgets/Icons.h"
+#include "widgets/Style.h"
 
 namespace qv::ui {
 

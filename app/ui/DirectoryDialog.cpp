@@ -15,8 +15,8 @@
 
 #include "app/core/GlobalObject.h"
 #include "app/core/OutputFolders.h"
-#include "app/widgets/Icons.h"
-#include "app/widgets/MessageBoxes.h"
+#include "widgets/Icons.h"
+#include "widgets/MessageBoxes.h"
 
 namespace qv::ui {
 namespace {

@@ -15,17 +15,17 @@
 #include <QVBoxLayout>
 
 #include "app/core/OutputFolders.h"
-#include "app/core/SettingsKeys.h"
 #include "app/ui/AboutDialog.h"
 #include "app/ui/Application.h"
 #include "app/ui/DirectoryDialog.h"
 #include "app/ui/PreferenceDialog.h"
 #include "app/ui/ShareLinks.h"
-#include "app/widgets/Icons.h"
-#include "app/widgets/MessageBoxes.h"
-#include "app/widgets/Style.h"
-#include "app/widgets/TitleBar.h"
 #include "presets/ui/FormatListBox.h"
+#include "settings/SettingsKeys.h"
+#include "widgets/Icons.h"
+#include "widgets/MessageBoxes.h"
+#include "widgets/Style.h"
+#include "widgets/TitleBar.h"
 
 namespace qv::ui {
 namespace {

@@ -17,10 +17,10 @@
 #include "app/core/Folders.h"
 #include "app/core/GlobalObject.h"
 #include "app/core/OutputFolders.h"
-#include "app/core/SettingsKeys.h"
 #include "app/ui/DirectoryDialog.h"
-#include "app/widgets/Icons.h"
-#include "app/widgets/MessageBoxes.h"
+#include "settings/SettingsKeys.h"
+#include "widgets/Icons.h"
+#include "widgets/MessageBoxes.h"
 
 namespace qv::ui {
 

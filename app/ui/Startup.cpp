@@ -12,9 +12,9 @@
 #include "app/ui/DirectoryDialog.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/PreferenceDialog.h"
-#include "app/widgets/MessageBoxes.h"
-#include "app/widgets/Style.h"
 #include "presets/ui/FormatListBox.h"
+#include "widgets/MessageBoxes.h"
+#include "widgets/Style.h"
 
 namespace qv::ui {
 namespace {

@@ -9,7 +9,7 @@
 #include <mutex>
 #include <string>
 
-#include "engine/ConvertEngine.h"
+#include "engine/component/ConvertEngine.h"
 #include "support/BenchSupport.h"
 
 namespace {

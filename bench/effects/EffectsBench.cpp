@@ -16,7 +16,7 @@
 #include "editing/FrameEffects.h"
 #include "editing/FrameRenderer.h"
 #include "editing/qt/QtWatermarkDrawing.h"
-#include "engine/FFmpeg.h"
+#include "engine/transcode/FFmpeg.h"
 #include "support/BenchSupport.h"
 
 namespace {

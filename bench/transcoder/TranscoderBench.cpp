@@ -8,7 +8,7 @@
 #include <string>
 
 #include "MinimalLoop.h"
-#include "engine/FFmpeg.h"
+#include "engine/transcode/FFmpeg.h"
 #include "support/BenchSupport.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <string>
 
-#include "engine/FFmpeg.h"
-#include "engine/PictureConverter.h"
+#include "engine/transcode/FFmpeg.h"
+#include "engine/video/PictureConverter.h"
 #include "support/BenchSupport.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include <QStyledItemDelegate>
 #include <QToolButton>
 
-#include "app/core/SettingsKeys.h"
-#include "app/widgets/Icons.h"
-#include "app/widgets/Style.h"
+#include "settings/SettingsKeys.h"
+#include "widgets/Icons.h"
+#include "widgets/Style.h"
 
 namespace qv::ui {
 namespace {

@@ -9,8 +9,8 @@
 #include <fstream>
 #include <thread>
 
-#include "app/core/AtomicFile.h"
-#include "app/core/IniFile.h"
+#include "settings/AtomicFile.h"
+#include "settings/IniFile.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;

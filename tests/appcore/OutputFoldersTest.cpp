@@ -8,7 +8,7 @@
 #include "EnvGuard.h"
 #include "app/core/Folders.h"
 #include "app/core/OutputFolders.h"
-#include "app/core/SettingsKeys.h"
+#include "settings/SettingsKeys.h"
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;

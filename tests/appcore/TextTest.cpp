@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/MountTable.h"
-#include "app/core/TextUtil.h"
+#include "settings/TextUtil.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <QToolButton>
 
 #include "UiTestSupport.h"
-#include "app/core/IniFile.h"
-#include "app/core/SettingsKeys.h"
 #include "presets/ui/FormatListBox.h"
+#include "settings/IniFile.h"
+#include "settings/SettingsKeys.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 
 #include "UiTestSupport.h"
 #include "app/core/Folders.h"
-#include "app/core/IniFile.h"
 #include "app/ui/DirectoryDialog.h"
 #include "app/ui/MainWindow.h"
-#include "app/widgets/TitleBar.h"
 #include "presets/ui/FormatListBox.h"
+#include "settings/IniFile.h"
+#include "widgets/TitleBar.h"
 
 namespace {
 

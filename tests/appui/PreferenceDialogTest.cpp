@@ -11,9 +11,9 @@
 #include "UiTestSupport.h"
 #include "app/core/Folders.h"
 #include "app/core/GlobalObject.h"
-#include "app/core/IniFile.h"
 #include "app/ui/DirectoryDialog.h"
 #include "app/ui/PreferenceDialog.h"
+#include "settings/IniFile.h"
 
 namespace {
 

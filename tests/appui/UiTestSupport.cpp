@@ -5,8 +5,8 @@
 #include <sstream>
 
 #include "app/core/Folders.h"
-#include "app/core/SettingsKeys.h"
 #include "app/ui/Application.h"
+#include "settings/SettingsKeys.h"
 
 namespace qv::test {
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "app/widgets/MessageBoxes.h"
 #include "support/TempDir.h"
+#include "widgets/MessageBoxes.h"
 
 namespace qv::test {
 

@@ -4,9 +4,9 @@
 
 #include "CliTestSupport.h"
 #include "app/core/Folders.h"
-#include "app/core/SettingsKeys.h"
 #include "app/jobs/BatchStart.h"
-#include "engine/ConvertEngine.h"
+#include "engine/component/ConvertEngine.h"
+#include "settings/SettingsKeys.h"
 #include "support/Fixtures.h"
 
 namespace {

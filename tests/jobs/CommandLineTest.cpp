@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "CliTestSupport.h"
-#include "app/core/SettingsKeys.h"
 #include "presets/FormatCatalog.h"
+#include "settings/SettingsKeys.h"
 #include "support/Fixtures.h"
 
 extern "C" {

@@ -3,8 +3,8 @@
 #include <filesystem>
 
 #include "app/core/GlobalObject.h"
-#include "app/core/SettingsKeys.h"
 #include "presets/FormatCatalog.h"
+#include "settings/SettingsKeys.h"
 #include "support/FreshSettings.h"
 
 namespace {

@@ -9,10 +9,10 @@
 
 #include "app/core/Folders.h"
 #include "app/core/GlobalObject.h"
-#include "app/core/TextUtil.h"
 #include "presets/EncoderNames.h"
 #include "presets/FormatCatalog.h"
 #include "presets/PresetFile.h"
+#include "settings/TextUtil.h"
 #include "support/Fixtures.h"
 #include "support/TempDir.h"
 

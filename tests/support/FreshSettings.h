@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/core/GlobalObject.h"
-#include "app/core/IniFile.h"
+#include "settings/IniFile.h"
 
 namespace qv::test {
 

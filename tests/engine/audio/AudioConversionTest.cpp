@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "AudioTestSupport.h"
-#include "engine/FFmpeg.h"
+#include "engine/transcode/FFmpeg.h"
 #include "support/Fixtures.h"
 #include "support/LibraryTest.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/AudioPath.h"
-#include "engine/TranscodeHost.h"
+#include "engine/audio/AudioPath.h"
+#include "engine/transcode/TranscodeHost.h"
 #include "support/LibraryTest.h"
 
 namespace qv::test {

@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "engine/ConvertEngine.h"
+#include "engine/component/ConvertEngine.h"
 #include "engine/runtime/MainThread.h"
 #include "support/Fixtures.h"
 #include "support/LibraryTest.h"

@@ -7,7 +7,7 @@
 #include <set>
 
 #include "ComponentTestSupport.h"
-#include "engine/TaskOptions.h"
+#include "engine/options/TaskOptions.h"
 #include "engine/runtime/FrameBitmap.h"
 
 namespace qv::test {

@@ -2,7 +2,7 @@
 #include <regex>
 
 #include "OptionTestSupport.h"
-#include "engine/BitstreamFilters.h"
+#include "engine/options/BitstreamFilters.h"
 
 namespace qv::test {
 namespace {

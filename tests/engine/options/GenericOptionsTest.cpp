@@ -1,7 +1,7 @@
 #include <map>
 
 #include "OptionTestSupport.h"
-#include "engine/CodecLookup.h"
+#include "engine/transcode/CodecLookup.h"
 
 namespace qv::test {
 namespace {

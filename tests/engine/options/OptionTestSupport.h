@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/TaskOptions.h"
+#include "engine/options/TaskOptions.h"
 #include "engine/runtime/FFmpegException.h"
 #include "engine/runtime/FFmpegLoader.h"
 #include "support/LogRecorder.h"

@@ -2,7 +2,7 @@
 #include <map>
 
 #include "OptionTestSupport.h"
-#include "engine/BuiltinPresets.h"
+#include "engine/options/BuiltinPresets.h"
 #include "support/TempDir.h"
 
 namespace qv::test {

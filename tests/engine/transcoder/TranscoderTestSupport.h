@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/FFmpeg.h"
+#include "engine/transcode/FFmpeg.h"
 #include "support/Fixtures.h"
 #include "support/LibraryTest.h"
 

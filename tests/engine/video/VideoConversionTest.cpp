@@ -2,7 +2,7 @@
 // output, the frame limit, a mid-stream size change, filters, deinterlacing
 // and preview bitmaps.
 #include "VideoTestSupport.h"
-#include "engine/FFmpeg.h"
+#include "engine/transcode/FFmpeg.h"
 
 namespace qv::test {
 namespace {

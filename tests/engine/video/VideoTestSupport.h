@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/VideoPath.h"
 #include "engine/runtime/FFPtr.h"
+#include "engine/video/VideoPath.h"
 #include "support/Fixtures.h"
 #include "support/LibraryTest.h"
 
