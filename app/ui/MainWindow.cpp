@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/core/Folders.h"
 #include "app/core/OutputFolders.h"
 #include "app/joblist/JobList.h"
 #include "app/ui/AboutDialog.h"
@@ -22,6 +23,7 @@
 #include "app/ui/PreferenceDialog.h"
 #include "app/ui/ShareLinks.h"
 #include "presets/ui/FormatListBox.h"
+#include "probe/ui/FileInfoDialog.h"
 #include "settings/SettingsKeys.h"
 #include "widgets/Icons.h"
 #include "widgets/MessageBoxes.h"
@@ -359,7 +361,7 @@ void TfrmMain::ShutDown() {
   jobList->StopAdding();
   fmtOutput->HideList();
   fmtOutput->SaveGroupStates();
-  for (QWidget* dialog : std::initializer_list<QWidget*>{directory_, preference_, about_})
+  for (QWidget* dialog : std::initializer_list<QWidget*>{directory_, preference_, about_, fileInfo_})
     if (dialog) dialog->close();
 }
 
@@ -413,6 +415,11 @@ TfrmAbout& TfrmMain::AboutDialog() {
   return *about_;
 }
 
+TfrmFileInfo& TfrmMain::FileInfoDialog() {
+  if (!fileInfo_) fileInfo_ = new TfrmFileInfo(qv::ExecutableFolder() + "LibAV", this);
+  return *fileInfo_;
+}
+
 void TfrmMain::btnBrowseClick() {
   BrowseForFolderSetting(DirectoryDialog(), *global_, qv::settings::kOutPutDir, *edtOutPutDir);
 }
@@ -440,6 +447,10 @@ void TfrmMain::mnuHelpSupportClick() {
 
 void TfrmMain::mnuHelpAboutClick() {
   AboutDialog().exec();
+}
+
+void TfrmMain::ShowFileInformation(const std::string& fileName) {
+  FileInfoDialog().ShowFileInfo(fileName);
 }
 
 void TfrmMain::ShareClick(int index) {

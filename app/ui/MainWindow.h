@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/core/GlobalObject.h"
@@ -25,6 +26,7 @@ class TJobList;
 class TfmDirectory;
 class TfrmPreference;
 class TfrmAbout;
+class TfrmFileInfo;
 
 class TfrmMain : public QWidget {
   Q_OBJECT
@@ -94,6 +96,7 @@ class TfrmMain : public QWidget {
   TfmDirectory& DirectoryDialog();
   TfrmPreference& PreferenceDialog();
   TfrmAbout& AboutDialog();
+  TfrmFileInfo& FileInfoDialog();
 
   // Command handlers.
   void btnBrowseClick();
@@ -104,6 +107,9 @@ class TfrmMain : public QWidget {
   void mnuHelpSupportClick();
   void mnuHelpAboutClick();
   void ShareClick(int index);
+  // Shows the file information window for a file (the Edit menu's
+  // information command, for the selected row).
+  void ShowFileInformation(const std::string& fileName);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -131,6 +137,7 @@ class TfrmMain : public QWidget {
   TfmDirectory* directory_ = nullptr;
   TfrmPreference* preference_ = nullptr;
   TfrmAbout* about_ = nullptr;
+  TfrmFileInfo* fileInfo_ = nullptr;
   bool shown_ = false;
 };
 

@@ -22,6 +22,8 @@
 namespace qv::ui {
 namespace {
 
+constexpr QLatin1String kFileInfoPrefix("fileinfo=");
+
 void OpenStartWindow(TfrmMain& main, const QString& name) {
   if (name == QLatin1String("formats")) {
     main.fmtOutput->ArrowClick();
@@ -31,6 +33,8 @@ void OpenStartWindow(TfrmMain& main, const QString& name) {
     main.btnBrowseClick();
   } else if (name == QLatin1String("about")) {
     main.mnuHelpAboutClick();
+  } else if (name.startsWith(kFileInfoPrefix)) {
+    main.ShowFileInformation(name.mid(kFileInfoPrefix.size()).toStdString());
   }
 }
 
@@ -38,7 +42,8 @@ void OpenStartWindow(TfrmMain& main, const QString& name) {
 
 bool IsKnownStartWindow(const QString& name) {
   return name == QLatin1String("formats") || name == QLatin1String("preferences") ||
-         name == QLatin1String("folders") || name == QLatin1String("about");
+         name == QLatin1String("folders") || name == QLatin1String("about") ||
+         (name.startsWith(kFileInfoPrefix) && name.size() > kFileInfoPrefix.size());
 }
 
 QStringList FilesFromArguments(const QStringList& arguments) {
