@@ -683,7 +683,7 @@ std::string HelpText() {
          "Windows:\n"
          "  (no option)             open the main window\n"
          "  --show WINDOW           open the main window, then one of its windows:\n"
-         "                          formats, preferences, folders or about\n"
+         "                          formats, preferences, folders, about or settings\n"
          "\n"
          "Without windows:\n"
          "  --convert FILE...       convert the files with the format and settings of\n"

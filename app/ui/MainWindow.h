@@ -24,6 +24,7 @@ class TFormatField;
 class TfmDirectory;
 class TfrmPreference;
 class TfrmAbout;
+class TfrmSettings;
 
 class TfrmMain : public QWidget {
   Q_OBJECT
@@ -91,6 +92,7 @@ class TfrmMain : public QWidget {
   TfmDirectory& DirectoryDialog();
   TfrmPreference& PreferenceDialog();
   TfrmAbout& AboutDialog();
+  TfrmSettings& SettingsDialog();
 
   // Command handlers.
   void btnBrowseClick();
@@ -101,6 +103,9 @@ class TfrmMain : public QWidget {
   void mnuHelpSupportClick();
   void mnuHelpAboutClick();
   void ShareClick(int index);
+  // The output settings dialog, from the Settings button, image button and
+  // menu entry; the format list is rebuilt after Ok.
+  void ShowSettings();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -124,6 +129,7 @@ class TfrmMain : public QWidget {
   TfmDirectory* directory_ = nullptr;
   TfrmPreference* preference_ = nullptr;
   TfrmAbout* about_ = nullptr;
+  TfrmSettings* settings_ = nullptr;
   bool shown_ = false;
 };
 

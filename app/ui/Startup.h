@@ -8,7 +8,7 @@ namespace qv::ui {
 struct TWindowOptions {
   // A window to open once the main window shows, for screenshots and manual
   // checks: "formats" (the open format list), "preferences", "folders" (the
-  // folder chooser) or "about"; empty for none.
+  // folder chooser), "about" or "settings"; empty for none.
   QString showOnStart;
 };
 
