@@ -19,24 +19,31 @@ struct TTextKey {
 };
 TTextKey RestoredText(TSettingsBox box) {
   switch (box) {
-    case sbVideoSize: return {kVideoSize, "320x240"};
-    case sbVideoBitRate: return {kVideoBitRate, "800"};
-    case sbFrameRate: return {kFrameRate, "25"};
-    case sbSampleRate: return {kSampleRate, "44100"};
-    case sbAudioBitRate: return {kAudioBitRate, "96"};
-    default: return {nullptr, nullptr};
+    case sbVideoSize:
+      return {kVideoSize, "320x240"};
+    case sbVideoBitRate:
+      return {kVideoBitRate, "800"};
+    case sbFrameRate:
+      return {kFrameRate, "25"};
+    case sbSampleRate:
+      return {kSampleRate, "44100"};
+    case sbAudioBitRate:
+      return {kAudioBitRate, "96"};
+    default:
+      return {nullptr, nullptr};
   }
 }
 
 const std::string& PresetList(const TFormatPreset& p, TSettingsBox box) {
-  const std::string* lists[] = {&p.VideoSize,    &p.VideoBitRate, &p.FrameRate, &p.VideoEncoder, &p.AudioBitRate,
-                                &p.SampleRate,   &p.AudioEncoder, &p.Channel,   &p.Volume};
+  const std::string* lists[] = {&p.VideoSize,    &p.VideoBitRate, &p.FrameRate,
+                                &p.VideoEncoder, &p.AudioBitRate, &p.SampleRate,
+                                &p.AudioEncoder, &p.Channel,      &p.Volume};
   return *lists[box];
 }
 
 int PresetIndex(const TFormatPreset& p, TSettingsBox box) {
-  const int indexes[] = {p.iVideoSize,    p.iVideoBitRate, p.iFrameRate, p.iVideoEncoder, p.iAudioBitRate,
-                         p.iSampleRate,   p.iAudioEncoder, p.iChannel,   p.iVolume};
+  const int indexes[] = {p.iVideoSize,  p.iVideoBitRate, p.iFrameRate, p.iVideoEncoder, p.iAudioBitRate,
+                         p.iSampleRate, p.iAudioEncoder, p.iChannel,   p.iVolume};
   return indexes[box];
 }
 
@@ -108,17 +115,20 @@ void TBoxState::SetText(std::string text, bool editable) {
 TSettingsForm LoadSettingsLists(const TFormatPreset& preset) {
   TSettingsForm form;
   for (int b = 0; b < kSettingsBoxCount; ++b)
-    form.Boxes[static_cast<size_t>(b)].Items = SplitPresetList(PresetList(preset, static_cast<TSettingsBox>(b)));
+    form.Boxes[static_cast<size_t>(b)].Items =
+        SplitPresetList(PresetList(preset, static_cast<TSettingsBox>(b)));
   const bool video = !form[sbVideoEncoder].Items.empty();
   const bool audio = !form[sbAudioEncoder].Items.empty();
   for (TSettingsBox b : {sbVideoSize, sbVideoBitRate, sbFrameRate, sbVideoEncoder}) form[b].Enabled = video;
-  for (TSettingsBox b : {sbAudioBitRate, sbSampleRate, sbAudioEncoder, sbChannel, sbVolume}) form[b].Enabled = audio;
+  for (TSettingsBox b : {sbAudioBitRate, sbSampleRate, sbAudioEncoder, sbChannel, sbVolume})
+    form[b].Enabled = audio;
   if (form[sbAudioBitRate].Items.empty()) form[sbAudioBitRate].Enabled = false;
   form.ZoomEnabled = video;
   return form;
 }
 
-void RestoreChoices(TSettingsForm& form, const qv::IniFile& settings, int code, const TSettingsChoices& defaults) {
+void RestoreChoices(TSettingsForm& form, const qv::IniFile& settings, int code,
+                    const TSettingsChoices& defaults) {
   const std::string section = FormatSection(code);
   // The stored value of key, else the format's default choice, else def.
   auto read = [&](const char* key, const char* def) {
@@ -151,8 +161,8 @@ void SelectDefaultChoices(TSettingsForm& form, const TFormatPreset& preset) {
 TSettingsChoices ChoicesToStore(const TSettingsForm& form, const TFormatPreset& preset) {
   TSettingsChoices out;
   TChoiceWriter w(out);
-  for (TSettingsBox b : {sbVideoSize, sbVideoBitRate, sbVideoEncoder, sbFrameRate, sbSampleRate, sbAudioBitRate,
-                         sbChannel, sbVolume, sbAudioEncoder})
+  for (TSettingsBox b : {sbVideoSize, sbVideoBitRate, sbVideoEncoder, sbFrameRate, sbSampleRate,
+                         sbAudioBitRate, sbChannel, sbVolume, sbAudioEncoder})
     w.Set(IndexKey(b), std::to_string(form[b].Index));
 
   w.Set(kVideoSize, form[sbVideoSize].Text);

@@ -49,7 +49,7 @@ inline constexpr int kZoomEntries = 3;
 
 struct TSettingsForm {
   std::array<TBoxState, kSettingsBoxCount> Boxes;
-  int Zoom = -1;  // 0..2, or -1 for no selection
+  int Zoom = -1;             // 0..2, or -1 for no selection
   bool ZoomEnabled = false;  // the zoom list goes with the video boxes
 
   TBoxState& operator[](TSettingsBox box) { return Boxes[static_cast<size_t>(box)]; }
@@ -67,7 +67,8 @@ TSettingsForm LoadSettingsLists(const TFormatPreset& preset);
 // (frame size, bit rates, frame rate, sample rate); the zoom from paraZoom.
 // A key the section lacks takes the format's default choice (`defaults`, from
 // DefaultSettingsChoices), so the dialog shows what a conversion uses.
-void RestoreChoices(TSettingsForm& form, const qv::IniFile& settings, int code, const TSettingsChoices& defaults);
+void RestoreChoices(TSettingsForm& form, const qv::IniFile& settings, int code,
+                    const TSettingsChoices& defaults);
 
 // "&Default": each list's default item from the preset, zoom "Full screen".
 void SelectDefaultChoices(TSettingsForm& form, const TFormatPreset& preset);

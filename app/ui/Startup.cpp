@@ -37,7 +37,8 @@ void OpenStartWindow(TfrmMain& main, const QString& name) {
 
 bool IsKnownStartWindow(const QString& name) {
   return name == QLatin1String("formats") || name == QLatin1String("preferences") ||
-         name == QLatin1String("folders") || name == QLatin1String("about") || name == QLatin1String("settings");
+         name == QLatin1String("folders") || name == QLatin1String("about") ||
+         name == QLatin1String("settings");
 }
 
 int RunWindows(int& argc, char** argv, const TWindowOptions& options) {

@@ -4,8 +4,8 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QStyledItemDelegate>
 #include <QStylePainter>
+#include <QStyledItemDelegate>
 
 namespace qv::ui {
 
@@ -96,7 +96,8 @@ void TSettingsCombo::paintEvent(QPaintEvent*) {
   QStyleOptionComboBox opt;
   initStyleOption(&opt);
   if (!isEditable()) {
-    const QRect field = style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
+    const QRect field =
+        style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, this);
     opt.currentText = fontMetrics().elidedText(opt.currentText, Qt::ElideRight, field.width() - 4);
   }
   painter.drawComplexControl(QStyle::CC_ComboBox, opt);

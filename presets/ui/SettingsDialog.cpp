@@ -109,6 +109,12 @@ TfrmSettings::TfrmSettings(std::string settingsFile, std::string presetFile, QWi
   layout->addStretch(1);
   layout->addLayout(buttons);
 
+  // Tab goes through the boxes row by row, then the buttons.
+  QWidget* const tabOrder[] = {cmbVideoEncoder, cmbVideoSize,  cmbZoom,    cmbVideoBitRate, cmbFrameRate,
+                               cmbAudioEncoder, cmbSampleRate, cmbChannel, cmbAudioBitRate, cmbVolume,
+                               btnDefault,      btnOk,         btnCancel};
+  for (size_t i = 1; i < std::size(tabOrder); ++i) setTabOrder(tabOrder[i - 1], tabOrder[i]);
+
   connect(fmtFormat, &TFormatField::formatSelected, this, &TfrmSettings::FormatPicked);
   connect(btnDefault, &QPushButton::clicked, this, &TfrmSettings::btnDefaultClick);
   connect(btnOk, &QPushButton::clicked, this, &TfrmSettings::btnOkClick);
@@ -162,8 +168,9 @@ QWidget* TfrmSettings::BuildAudioGroup() {
 }
 
 TSettingsCombo* TfrmSettings::Box(TSettingsBox box) const {
-  TSettingsCombo* const boxes[] = {cmbVideoSize,    cmbVideoBitRate, cmbFrameRate, cmbVideoEncoder, cmbAudioBitRate,
-                                   cmbSampleRate,   cmbAudioEncoder, cmbChannel,   cmbVolume};
+  TSettingsCombo* const boxes[] = {cmbVideoSize,    cmbVideoBitRate, cmbFrameRate,
+                                   cmbVideoEncoder, cmbAudioBitRate, cmbSampleRate,
+                                   cmbAudioEncoder, cmbChannel,      cmbVolume};
   return boxes[box];
 }
 

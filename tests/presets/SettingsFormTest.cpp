@@ -22,23 +22,25 @@ TEST(SettingsInput, TypingFilters) {
     TKeyVerdict frameSize;
   };
   const Case cases[] = {
-      {"", U'a', TKeyVerdict::Pass},         {"", U'-', TKeyVerdict::Pass},
-      {"32", U'0', TKeyVerdict::Pass},       {"320", U'x', TKeyVerdict::Pass},
-      {"320x", U'x', TKeyVerdict::Discard},  {"320x24", kBackspaceKey, TKeyVerdict::Pass},
-      {"320", U'a', TKeyVerdict::Discard},   {"320", U'X', TKeyVerdict::Discard},
-      {"320", U' ', TKeyVerdict::Discard},   {"320", U'\u00e9', TKeyVerdict::Discard},
+      {"", U'a', TKeyVerdict::Pass},        {"", U'-', TKeyVerdict::Pass},
+      {"32", U'0', TKeyVerdict::Pass},      {"320", U'x', TKeyVerdict::Pass},
+      {"320x", U'x', TKeyVerdict::Discard}, {"320x24", kBackspaceKey, TKeyVerdict::Pass},
+      {"320", U'a', TKeyVerdict::Discard},  {"320", U'X', TKeyVerdict::Discard},
+      {"320", U' ', TKeyVerdict::Discard},  {"320", U'\u00e9', TKeyVerdict::Discard},
   };
-  for (const Case& c : cases) EXPECT_EQ(FrameSizeKey(c.text, c.key), c.frameSize) << c.text << " " << int(c.key);
+  for (const Case& c : cases)
+    EXPECT_EQ(FrameSizeKey(c.text, c.key), c.frameSize) << c.text << " " << int(c.key);
 
   for (char32_t key : {U'0', U'9', kBackspaceKey}) EXPECT_EQ(NumberKey(key), TKeyVerdict::Pass);
-  for (char32_t key : {U'a', U'.', U'-', U' ', U'x'}) EXPECT_EQ(NumberKey(key), TKeyVerdict::DiscardNotNumerical);
+  for (char32_t key : {U'a', U'.', U'-', U' ', U'x'})
+    EXPECT_EQ(NumberKey(key), TKeyVerdict::DiscardNotNumerical);
 }
 
 TEST(SettingsInput, FrameSizeCheck) {
   constexpr const char* kInvalid = "Frame Size is not a valid value!";
   struct Case {
     const char* text;
-    const char* message;  // "" when accepted without a message
+    const char* message;      // "" when accepted without a message
     const char* replacement;  // nullptr when the text stays
     bool secondItem;
     bool unusable;
@@ -135,7 +137,8 @@ TEST(SettingsForm, ListsAndGroupEnabling) {
   EXPECT_FALSE(form.ZoomEnabled);
   for (TSettingsBox b : {sbVideoSize, sbVideoBitRate, sbFrameRate, sbVideoEncoder, sbAudioBitRate})
     EXPECT_FALSE(form[b].Enabled) << b;
-  for (TSettingsBox b : {sbSampleRate, sbAudioEncoder, sbChannel, sbVolume}) EXPECT_TRUE(form[b].Enabled) << b;
+  for (TSettingsBox b : {sbSampleRate, sbAudioEncoder, sbChannel, sbVolume})
+    EXPECT_TRUE(form[b].Enabled) << b;
   // A video encoder list enables a video box even when its own list is "null".
   TFormatPreset noSizes = VideoPreset();
   noSizes.VideoSize = "null";
@@ -224,12 +227,24 @@ TEST(SettingsForm, OkMapsNamesAndTypedTexts) {
   form[sbVolume].Select(1);  // 100%
   TSettingsChoices c = ChoicesToStore(form, preset);
   const std::pair<const char*, const char*> expected[] = {
-      {"iVideoSize", "-1"},           {"paraVideoSize", "400x300"}, {"iVideoBitRate", "2"},
-      {"paraVideoBitRate", "1000"},   {"paraFrameRate", "29.97"},    {"paraZoom", "full"},
-      {"paraVideoEncoder", "libx264"}, {"paraGop", "250"},           {"paraCoder", "1"},
-      {"paraLevel", "<none>"},        {"paraBitExact", "<none>"},    {"paraAudioEncoder", "libgsm"},
-      {"paraSampleRate", "8000"},     {"paraChannel", "1"},          {"paraVolume", "256"},
-      {"iAudioEncoder", "1"},         {"iSampleRate", "2"},          {"iChannel", "2"},
+      {"iVideoSize", "-1"},
+      {"paraVideoSize", "400x300"},
+      {"iVideoBitRate", "2"},
+      {"paraVideoBitRate", "1000"},
+      {"paraFrameRate", "29.97"},
+      {"paraZoom", "full"},
+      {"paraVideoEncoder", "libx264"},
+      {"paraGop", "250"},
+      {"paraCoder", "1"},
+      {"paraLevel", "<none>"},
+      {"paraBitExact", "<none>"},
+      {"paraAudioEncoder", "libgsm"},
+      {"paraSampleRate", "8000"},
+      {"paraChannel", "1"},
+      {"paraVolume", "256"},
+      {"iAudioEncoder", "1"},
+      {"iSampleRate", "2"},
+      {"iChannel", "2"},
   };
   for (const auto& [key, value] : expected) EXPECT_EQ(Stored(c, key), value) << key;
 
