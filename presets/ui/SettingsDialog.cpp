@@ -13,6 +13,7 @@
 #include "presets/ui/SettingsCombo.h"
 #include "settings/IniFile.h"
 #include "settings/SettingsKeys.h"
+#include "settings/TextUtil.h"
 #include "widgets/MessageBoxes.h"
 
 namespace qv::ui {
@@ -287,9 +288,10 @@ bool TfrmSettings::StoreChoices() {
   stored = stored && settings.WriteInteger(keys::kSection, keys::kFormatCode, pendingCode_);
   if (!stored) {
     // The dialog stays open, so nothing the user chose is lost.
-    ShowMessageBox(this, {QStringLiteral("The settings could not be saved.\n") +
-                              QString::fromStdString(settings.LastErrorMessage()),
-                          QStringLiteral("Warning"), QMessageBox::Warning, QMessageBox::Ok});
+    std::string text = "The settings could not be saved to " + settingsFile_;
+    if (!settings.LastErrorMessage().empty()) text += ":\n" + settings.LastErrorMessage();
+    ShowMessageBox(this, {QString::fromStdString(qv::ErrorBoxText(text)), QStringLiteral("Warning"),
+                          QMessageBox::Warning, QMessageBox::Ok});
   }
   return stored;
 }

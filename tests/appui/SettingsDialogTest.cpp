@@ -213,6 +213,20 @@ TEST_F(SettingsDialogTest, GsmAndVolumeMappingsOnOk) {
   EXPECT_TRUE(boxes_.shown.empty());
 }
 
+TEST_F(SettingsDialogTest, OkThatCannotSaveKeepsTheDialogOpen) {
+  // A file where the settings file's folder should be.
+  const fs::path blocker = home_->path() / "blocker";
+  std::ofstream(blocker) << "x";
+  dialog_ = std::make_unique<TfrmSettings>((blocker / "settings.ini").string(), TGlobalObject().PresetFile());
+  Open();
+  QTest::mouseClick(dialog_->btnOk, Qt::LeftButton);
+  EXPECT_TRUE(dialog_->isVisible());
+  ASSERT_EQ(boxes_.shown.size(), 1u);
+  EXPECT_TRUE(Shown(0).startsWith(QStringLiteral("The settings could not be saved")))
+      << Shown(0).toStdString();
+  EXPECT_EQ(boxes_.shown[0].icon, QMessageBox::Warning);
+}
+
 TEST_F(SettingsDialogTest, AnotherFormatThenCancelChangesNothing) {
   WriteSettings(std::string("[settings]\nFormatName=MPEG-4 Video(*.mp4)\nFormatCode=0\n") + kOpenGroups);
   const std::string before = SettingsText();
