@@ -8,11 +8,14 @@
 
 #include "app/jobs/CommandLine.h"
 #include "app/ui/Startup.h"
+#include "editing/qt/QtWatermarkDrawing.h"
 
 int main(int argc, char** argv) {
   // Decided before any window-system object exists, so such a run needs no
   // display.
   std::vector<std::string> args(argv + 1, argv + argc);
+  // Watermark text and pictures, for conversions with or without windows.
+  qv::TQtWatermarkDrawing watermarkDrawing;
   if (qv::cli::IsCommandLineRequest(args)) return qv::cli::Main(argc, argv);
 
   qv::ui::TWindowOptions options;

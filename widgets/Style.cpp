@@ -138,6 +138,13 @@ QTreeView::item:hover { background: #EAF0FA; }
 QTreeView::item:selected { background: #B9CCEC; color: #000000; }
 QLabel a { color: #2C538F; }
 
+/* File information */
+QFrame#fileInfoHeader { background: #FFFFFF; border: none; border-bottom: 1px solid #D5DCE6; }
+QFrame#fileInfoHeader QLabel { color: #33404F; }
+QLabel#lblSourceName, QLabel#lblFileLength { color: #000080; }
+QDialog#frmFileInfo QLineEdit { background: #F9FAFC; padding: 1px 4px; border-radius: 3px; }
+QDialog#frmFileInfo QLineEdit:hover { border-color: #B8C4D4; }
+
 /* Drop-down boxes (the output settings): a plain list of white rows, the
    selected one filled and framed; the boxes themselves keep the style's look */
 QComboBox { combobox-popup: 0; }

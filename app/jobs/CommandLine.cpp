@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -19,11 +21,13 @@
 #include "app/core/Folders.h"
 #include "app/core/GlobalObject.h"
 #include "app/core/Version.h"
+#include "app/jobs/BatchEffects.h"
 #include "app/jobs/BatchStart.h"
 #include "app/jobs/ProgressText.h"
 #include "engine/component/ConvertEngine.h"
 #include "engine/runtime/FFLogger.h"
 #include "engine/runtime/FFmpegLoader.h"
+#include "editing/WatermarkDrawing.h"
 #include "engine/runtime/MainThread.h"
 #include "presets/FormatCatalog.h"
 #include "probe/AVProbe.h"
@@ -42,6 +46,12 @@ constexpr const char* kProgram = "quorvex";
 
 enum class TMode { Convert, ListFormats, Info, Help, Version };
 
+// A watermark as given, for messages, and the item it makes.
+struct TWatermarkArgument {
+  std::string option, value;
+  TWmRec item;
+};
+
 struct TCommand {
   TMode mode = TMode::Help;
   std::vector<std::string> files;
@@ -49,6 +59,9 @@ struct TCommand {
   int parallel = 1;
   int64_t trimStart = 0, trimLength = 0;  // µs
   int crop[4] = {0, 0, 0, 0};             // top, left, bottom, right
+  int32_t brightness = kNeutralBrightness, contrast = kNeutralContrast;
+  int32_t saturation = kNeutralSaturation, exposure = kNeutralExposure;
+  std::vector<TWatermarkArgument> watermarks;  // in drawing order
   bool quiet = false;
 };
 
@@ -98,6 +111,108 @@ int ParseCount(const std::string& option, const std::string& value, int min, int
     throw TUsageError(option + " needs a whole number from " + std::to_string(min) + " to " +
                       std::to_string(max) + ", not \"" + value + "\"");
   return static_cast<int>(*n);
+}
+
+// The watermark's fields: split at commas, where "\," is a comma of the
+// text or file name and "\\" a backslash.
+std::vector<std::string> SplitFields(std::string_view text) {
+  std::vector<std::string> fields(1);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == ',' || text[i + 1] == '\\'))
+      fields.back() += text[++i];
+    else if (text[i] == ',')
+      fields.emplace_back();
+    else
+      fields.back() += text[i];
+  }
+  return fields;
+}
+
+// Colours by name (the sixteen standard ones) or as #RRGGBB / RRGGBB.
+std::optional<uint32_t> ParseColor(std::string_view text) {
+  static const std::pair<const char*, uint32_t> kNames[] = {
+      {"black", 0x000000},  {"maroon", 0x800000}, {"green", 0x008000}, {"olive", 0x808000},
+      {"navy", 0x000080},   {"purple", 0x800080}, {"teal", 0x008080},  {"gray", 0x808080},
+      {"grey", 0x808080},   {"silver", 0xC0C0C0}, {"red", 0xFF0000},   {"lime", 0x00FF00},
+      {"yellow", 0xFFFF00}, {"blue", 0x0000FF},   {"fuchsia", 0xFF00FF}, {"aqua", 0x00FFFF},
+      {"white", 0xFFFFFF}};
+  for (const auto& [name, rgb] : kNames)
+    if (IEquals(text, name)) return rgb;
+  if (text.starts_with('#')) text.remove_prefix(1);
+  if (text.size() != 6) return std::nullopt;
+  uint32_t rgb = 0;
+  for (const char c : text) {
+    const int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
+                      : (c >= 'a' && c <= 'f')                     ? c - 'a' + 10
+                      : (c >= 'A' && c <= 'F')                     ? c - 'A' + 10
+                                                                   : -1;
+    if (digit < 0) return std::nullopt;
+    rgb = rgb * 16 + static_cast<uint32_t>(digit);
+  }
+  return rgb;
+}
+
+// Default look of a text watermark given without one: the watermark
+// editor's new text (26 points, blue), in the installed sans-serif family.
+constexpr const char* kDefaultWatermarkFont = "DejaVu Sans";
+// "To the end of the file" when START,END are left out.
+constexpr int32_t kToTheEnd = std::numeric_limits<int32_t>::max();
+
+// --text-watermark TEXT,X,Y[,OPACITY[,START,END[,FONT,SIZE,COLOR]]] and
+// --image-watermark FILE,X,Y[,OPACITY[,START,END]]. The size of the text's
+// box and of the picture are filled in before the conversion.
+TWatermarkArgument ParseWatermark(const std::string& option, const std::string& value) {
+  const bool text = option == "--text-watermark";
+  const std::string form = text ? "TEXT,X,Y[,OPACITY[,START,END[,FONT,SIZE,COLOR]]]" : "FILE,X,Y[,OPACITY[,START,END]]";
+  const auto fields = SplitFields(value);
+  const size_t n = fields.size();
+  if (n != 3 && n != 4 && n != 6 && !(text && n == 9))
+    throw TUsageError(option + " needs " + form + ", not \"" + value + "\"");
+  auto bad = [&](const std::string& what, const std::string& field) {
+    return TUsageError(option + " needs " + what + ", not \"" + field + "\" (in \"" + value + "\")");
+  };
+  auto integer = [&](size_t k, const std::string& what, int64_t min, int64_t max) {
+    const auto v = ParseInteger(fields[k]);
+    if (!v || *v < min || *v > max) throw bad(what, fields[k]);
+    return static_cast<int32_t>(*v);
+  };
+  TWatermarkArgument w{option, value, {}};
+  TWmRec& item = w.item;
+  if (fields[0].empty()) throw bad(text ? "a text" : "a picture file", fields[0]);
+  constexpr int64_t kPlace = 1'000'000;
+  const int32_t x = integer(1, "a position X in pixels", -kPlace, kPlace);
+  const int32_t y = integer(2, "a position Y in pixels", -kPlace, kPlace);
+  const int32_t opacity = n > 3 ? integer(3, "an opacity from 0 to 255", 0, 255) : 255;
+  item.StartSecond = 0;
+  item.EndSecond = kToTheEnd;
+  if (n > 4) {
+    item.StartSecond = integer(4, "a start second of 0 or more", 0, kToTheEnd);
+    item.EndSecond = integer(5, "an end second not before the start", item.StartSecond, kToTheEnd);
+  }
+  if (text) {
+    item.Kind = wkText;
+    item.Text = fields[0];
+    item.TextLeft = x, item.TextTop = y;
+    item.TextOpacity = opacity;
+    item.Font.Name = kDefaultWatermarkFont;
+    item.Font.Size = 26;
+    item.Font.Color = kWmBlue;
+    item.HasBackColor = false;
+    if (n == 9) {
+      if (Trim(fields[6]).empty()) throw bad("a font name", fields[6]);
+      item.Font.Name = std::string(Trim(fields[6]));
+      item.Font.Size = integer(7, "a font size from 1 to 500 points", 1, 500);
+      const auto color = ParseColor(Trim(fields[8]));
+      if (!color) throw bad("a colour as #RRGGBB or a name such as white", fields[8]);
+      item.Font.Color = *color;
+    }
+  } else {
+    item.Kind = wkImage;
+    item.ImageFile = fs::absolute(fields[0]).lexically_normal().string();
+    item.ImageLeft = x, item.ImageTop = y;
+    item.ImageOpacity = opacity;
+  }
+  return w;
 }
 
 std::string NameValue(const std::string& option, const std::string& value) {
@@ -194,6 +309,16 @@ TCommand ParseArguments(const std::vector<std::string>& args) {
       if (v != "full" && v != "lbox" && v != "pan" && v != "center")
         throw TUsageError("--zoom needs full, lbox, pan or center, not \"" + v + "\"");
       cmd.overrides.ZoomMode = v;
+    } else if (arg == "--brightness") {
+      cmd.brightness = ParseCount(arg, value(), 0, 512);
+    } else if (arg == "--contrast") {
+      cmd.contrast = ParseCount(arg, value(), -100, 100);
+    } else if (arg == "--saturation") {
+      cmd.saturation = ParseCount(arg, value(), 0, 512);
+    } else if (arg == "--exposure") {
+      cmd.exposure = ParseCount(arg, value(), -255, 512);
+    } else if (arg == "--text-watermark" || arg == "--image-watermark") {
+      cmd.watermarks.push_back(ParseWatermark(arg, value()));
     } else if (arg == "--option") {
       cmd.overrides.OutputOptions.push_back(NameValue(arg, value()));
     } else if (arg == "--input-option") {
@@ -308,7 +433,8 @@ struct TFileState {
 
 class TConversion {
  public:
-  TConversion(const TCommand& cmd, const TConsole& console) : cmd_(cmd), con_(console) {}
+  TConversion(const TCommand& cmd, const TConsole& console)
+      : cmd_(cmd), con_(console), watermarks_(cmd.watermarks) {}
 
   int Run() {
     TRunEnvironment environment;
@@ -327,6 +453,7 @@ class TConversion {
     }
     if (!PrepareOutputFolder()) return kExitFailed;
     if (!CheckFormat(global)) return kExitUsage;
+    if (const int rc = PrepareWatermarks(); rc != kExitOk) return rc;
 
     engine.SetTriggerEventInMainThread(false);
     engine.SetPreview(false);
@@ -334,6 +461,8 @@ class TConversion {
     engine.SetProgressInterval(250);
     engine.OnProgress = [this](TCustomConvertEngine*, PProgressInfo info) { Progress(*info); };
     engine.OnTerminate = [this](TCustomConvertEngine*, const TTerminateInfo& info) { Terminated(info); };
+    engine.OnCustomHook = [this](TCustomConvertEngine*, PHookInfo info) { effects_.Render(*info); };
+    effects_.OnMessage = [this](int task, const std::string& message) { EffectProblem(task, message); };
 
     runStart_ = Clock::now();
     Prepare(engine, global);
@@ -382,6 +511,50 @@ class TConversion {
     return true;
   }
 
+  // Measures the text watermarks and reads the pictures, as the watermark
+  // editor does when it adds them, so a picture that cannot be read is told
+  // before anything converts.
+  int PrepareWatermarks() {
+    for (TWatermarkArgument& w : watermarks_) {
+      TWmRec& item = w.item;
+      std::string error;
+      if (item.Kind == wkText) {
+        ITextRenderer* text = TextRenderer();
+        if (!text || !text->Ready(error)) {
+          con_.err << kProgram << ": text watermarks cannot be drawn"
+                   << (error.empty() ? std::string() : ": " + error) << '\n';
+          return kExitFailed;
+        }
+        const TTextExtent size = text->MeasureText(item.Text, item.Font);
+        item.TextWidth = size.Width;
+        item.TextHeight = size.Height;
+        continue;
+      }
+      IPictureReader* reader = PictureReader();
+      TOverlayPicture picture;
+      if (!reader) {
+        con_.err << kProgram << ": picture watermarks cannot be read in this program\n";
+        return kExitFailed;
+      }
+      if (!reader->ReadPicture(item.ImageFile, picture, error)) {
+        con_.err << kProgram << ": " << w.option << " cannot read the picture \"" << item.ImageFile << "\" ("
+                 << error << "), in \"" << w.value << "\" (see --help)\n";
+        return kExitUsage;
+      }
+      item.ImageWidth = picture.Pixels.Width();
+      item.ImageHeight = picture.Pixels.Height();
+    }
+    return kExitOk;
+  }
+
+  // A watermark that cannot be drawn during a conversion: told once, the
+  // file converts without it.
+  void EffectProblem(int task, const std::string& message) {
+    std::lock_guard lock(mutex_);
+    const TFileState* f = FileOfTaskLocked(task);
+    messages_.push_back("warning: " + (f ? f->source + ": " : std::string()) + message);
+  }
+
   bool CheckFormat(const TGlobalObject& global) {
     const int code = cmd_.overrides.FormatCode
                          ? *cmd_.overrides.FormatCode
@@ -414,6 +587,11 @@ class TConversion {
       record.TrimLength = cmd_.trimLength;
       record.CropTop = cmd_.crop[0], record.CropLeft = cmd_.crop[1];
       record.CropBottom = cmd_.crop[2], record.CropRight = cmd_.crop[3];
+      record.Brightness = cmd_.brightness;
+      record.Contrast = cmd_.contrast;
+      record.Saturation = cmd_.saturation;
+      record.Exposure = cmd_.exposure;
+      for (const TWatermarkArgument& w : watermarks_) record.WaterMarks.push_back(std::make_unique<TWmRec>(w.item));
       try {
         const TRowStart row = start.PrepareRow(f.source, record);
         f.output = row.OutputFile;
@@ -428,6 +606,7 @@ class TConversion {
       } else {
         if (static_cast<int>(tasks_.size()) <= f.task) tasks_.resize(static_cast<size_t>(f.task) + 1, -1);
         tasks_[static_cast<size_t>(f.task)] = static_cast<int>(k);
+        effects_.Add(f.task, record);
       }
       Report();  // a file that failed here is told at once
     }
@@ -612,6 +791,8 @@ class TConversion {
 
   const TCommand& cmd_;
   const TConsole& con_;
+  std::vector<TWatermarkArgument> watermarks_;  // with their measured sizes
+  TBatchEffects effects_;
   Clock::time_point runStart_;
   std::vector<TFileState> files_;
   std::vector<int> tasks_;  // task index -> file index
@@ -683,7 +864,8 @@ std::string HelpText() {
          "Windows:\n"
          "  (no option)             open the main window\n"
          "  --show WINDOW           open the main window, then one of its windows:\n"
-         "                          formats, preferences, folders, about or settings\n"
+         "                          formats, preferences, folders, about, settings or\n"
+         "                          fileinfo=FILE (the file information of FILE)\n"
          "\n"
          "Without windows:\n"
          "  --convert FILE...       convert the files with the format and settings of\n"
@@ -702,6 +884,22 @@ std::string HelpText() {
          "                          it for more (e.g. vcodec=copy, vframes=100)\n"
          "    --input-option NAME=VALUE\n"
          "                          the same for the input (e.g. ss=10)\n"
+         "    --brightness N        picture adjustments, as in the crop dialog:\n"
+         "    --contrast N          brightness 0..512 (255 leaves it), contrast\n"
+         "    --saturation N        -100..100 (0), saturation 0..512 (255),\n"
+         "    --exposure N          exposure -255..512 (0)\n"
+         "    --text-watermark TEXT,X,Y[,OPACITY[,START,END[,FONT,SIZE,COLOR]]]\n"
+         "                          draw TEXT with its top-left corner at X,Y of the\n"
+         "                          source picture (before any crop or scaling), with\n"
+         "                          OPACITY 0..255 (default 255), from second START to\n"
+         "                          second END (default: the whole file), in FONT\n"
+         "                          (DejaVu Sans), SIZE points (26) and COLOR, a name\n"
+         "                          such as white or #RRGGBB (blue); write a comma in\n"
+         "                          TEXT as \\,\n"
+         "    --image-watermark FILE,X,Y[,OPACITY[,START,END]]\n"
+         "                          draw a picture (BMP, PNG with transparency, JPEG)\n"
+         "                          the same way; repeat either option for more\n"
+         "                          watermarks, each drawn over the ones before\n"
          "    --quiet, -q           no progress or summary: only the output paths\n"
          "                          and errors\n"
          "  --list-formats          list the formats and their codes\n"

@@ -1,13 +1,14 @@
 #include "app/jobs/JobRecord.h"
 
+#include <algorithm>
+
 bool TlvFilesRecord::NeedsCustomHook() const {
   if (Brightness != kNeutralBrightness || Contrast != kNeutralContrast || Saturation != kNeutralSaturation ||
       Exposure != kNeutralExposure)
     return true;
-  // Only the first item decides, whatever its kind.
-  if (WaterMarks.empty() || !WaterMarks.front()) return false;
-  const TWmRec& first = *WaterMarks.front();
-  return !first.Text.empty() || !first.ImageFile.empty();
+  // Any item with a text or a picture file, whatever its kind or place.
+  return std::any_of(WaterMarks.begin(), WaterMarks.end(),
+                     [](const auto& item) { return item && (!item->Text.empty() || !item->ImageFile.empty()); });
 }
 
 TlvFilesRecord NewJobRecord(int32_t slot, const std::string& fileName, const std::string& outputFile,

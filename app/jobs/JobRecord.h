@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/jobs/WaterMarkItem.h"
+#include "editing/WaterMarkItem.h"
 
 inline constexpr int32_t kNeutralBrightness = 255;  // 0..512
 inline constexpr int32_t kNeutralContrast = 0;      // -100..100
@@ -37,7 +37,7 @@ struct TlvFilesRecord {
   // Whether any of the four source crops is above 0.
   bool HasCrop() const { return CropTop > 0 || CropLeft > 0 || CropBottom > 0 || CropRight > 0; }
   // Whether conversion must draw on the frames: a picture adjustment away
-  // from neutral, or a first watermark item with a text or a picture file.
+  // from neutral, or a watermark item with a text or a picture file.
   bool NeedsCustomHook() const;
 };
 

@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/core/Folders.h"
 #include "app/core/OutputFolders.h"
 #include "app/ui/AboutDialog.h"
 #include "app/ui/Application.h"
@@ -22,6 +23,7 @@
 #include "app/ui/ShareLinks.h"
 #include "presets/ui/FormatListBox.h"
 #include "presets/ui/SettingsDialog.h"
+#include "probe/ui/FileInfoDialog.h"
 #include "settings/SettingsKeys.h"
 #include "widgets/Icons.h"
 #include "widgets/MessageBoxes.h"
@@ -364,7 +366,7 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 void TfrmMain::ShutDown() {
   fmtOutput->HideList();
   fmtOutput->SaveGroupStates();
-  for (QWidget* dialog : std::initializer_list<QWidget*>{directory_, preference_, about_})
+  for (QWidget* dialog : std::initializer_list<QWidget*>{directory_, preference_, about_, fileInfo_})
     if (dialog) dialog->close();
 }
 
@@ -405,6 +407,11 @@ void TfrmMain::ShowSettings() {
   if (SettingsDialog().exec() == QDialog::Accepted) fmtOutput->BuildFormatList();
 }
 
+TfrmFileInfo& TfrmMain::FileInfoDialog() {
+  if (!fileInfo_) fileInfo_ = new TfrmFileInfo(qv::ExecutableFolder() + "LibAV", this);
+  return *fileInfo_;
+}
+
 void TfrmMain::btnBrowseClick() {
   BrowseForFolderSetting(DirectoryDialog(), *global_, qv::settings::kOutPutDir, *edtOutPutDir);
 }
@@ -432,6 +439,10 @@ void TfrmMain::mnuHelpSupportClick() {
 
 void TfrmMain::mnuHelpAboutClick() {
   AboutDialog().exec();
+}
+
+void TfrmMain::ShowFileInformation(const std::string& fileName) {
+  FileInfoDialog().ShowFileInfo(fileName);
 }
 
 void TfrmMain::ShareClick(int index) {

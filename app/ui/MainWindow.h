@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/core/GlobalObject.h"
@@ -25,6 +26,7 @@ class TfmDirectory;
 class TfrmPreference;
 class TfrmAbout;
 class TfrmSettings;
+class TfrmFileInfo;
 
 class TfrmMain : public QWidget {
   Q_OBJECT
@@ -93,6 +95,7 @@ class TfrmMain : public QWidget {
   TfrmPreference& PreferenceDialog();
   TfrmAbout& AboutDialog();
   TfrmSettings& SettingsDialog();
+  TfrmFileInfo& FileInfoDialog();
 
   // Command handlers.
   void btnBrowseClick();
@@ -106,6 +109,9 @@ class TfrmMain : public QWidget {
   // The output settings dialog, from the Settings button, image button and
   // menu entry; the format list is rebuilt after Ok.
   void ShowSettings();
+  // Shows the file information window for a file (the Edit menu's
+  // information command, for the selected row).
+  void ShowFileInformation(const std::string& fileName);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -130,6 +136,7 @@ class TfrmMain : public QWidget {
   TfrmPreference* preference_ = nullptr;
   TfrmAbout* about_ = nullptr;
   TfrmSettings* settings_ = nullptr;
+  TfrmFileInfo* fileInfo_ = nullptr;
   bool shown_ = false;
 };
 

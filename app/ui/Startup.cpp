@@ -19,6 +19,8 @@
 namespace qv::ui {
 namespace {
 
+constexpr QLatin1String kFileInfoPrefix("fileinfo=");
+
 void OpenStartWindow(TfrmMain& main, const QString& name) {
   if (name == QLatin1String("formats")) {
     main.fmtOutput->ArrowClick();
@@ -30,6 +32,8 @@ void OpenStartWindow(TfrmMain& main, const QString& name) {
     main.mnuHelpAboutClick();
   } else if (name == QLatin1String("settings")) {
     main.ShowSettings();
+  } else if (name.startsWith(kFileInfoPrefix)) {
+    main.ShowFileInformation(name.mid(kFileInfoPrefix.size()).toStdString());
   }
 }
 
@@ -38,7 +42,8 @@ void OpenStartWindow(TfrmMain& main, const QString& name) {
 bool IsKnownStartWindow(const QString& name) {
   return name == QLatin1String("formats") || name == QLatin1String("preferences") ||
          name == QLatin1String("folders") || name == QLatin1String("about") ||
-         name == QLatin1String("settings");
+         name == QLatin1String("settings") ||
+         (name.startsWith(kFileInfoPrefix) && name.size() > kFileInfoPrefix.size());
 }
 
 int RunWindows(int& argc, char** argv, const TWindowOptions& options) {

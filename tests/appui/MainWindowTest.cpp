@@ -1,4 +1,5 @@
-// The main window's shell: show, exit question, output folder Browse and Open.
+// The main window's shell: show, exit question, output folder Browse and
+// Open, the file information window.
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -14,6 +15,7 @@
 #include "app/ui/DirectoryDialog.h"
 #include "app/ui/MainWindow.h"
 #include "presets/ui/FormatListBox.h"
+#include "probe/ui/FileInfoDialog.h"
 #include "settings/IniFile.h"
 #include "widgets/TitleBar.h"
 
@@ -155,6 +157,23 @@ TEST_F(MainWindowTest, OpenShowsTheStoredOutputFolderWithTheDesktopHandler) {
   QTest::mouseClick(main_->btnOpen, Qt::LeftButton);
   ASSERT_EQ(opened_.size(), 1u);
   EXPECT_EQ(opened_[0], QUrl::fromLocalFile(main_->edtOutPutDir->text()));
+}
+
+TEST_F(MainWindowTest, FileInformationOpensOneReusedWindowForTheFile) {
+  ShowMain();
+  const std::string missing = (fs::path(home_->path()) / "gone.mov").string();
+  qv::ui::TfrmFileInfo* shown = nullptr;
+  QTimer::singleShot(0, main_.get(), [&] {
+    qv::ui::TfrmFileInfo& dialog = main_->FileInfoDialog();
+    if (dialog.isVisible()) shown = &dialog;
+    EXPECT_EQ(dialog.FileName(), missing);
+    EXPECT_TRUE(dialog.edtFormat->text().isEmpty());
+    dialog.btn1->click();
+  });
+  main_->ShowFileInformation(missing);
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(&main_->FileInfoDialog(), shown);
+  EXPECT_TRUE(boxes_.shown.empty());
 }
 
 }  // namespace

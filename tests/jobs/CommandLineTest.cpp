@@ -51,6 +51,18 @@ TEST(CommandLineArgs, UsageErrors) {
       {{"--list-formats", "extra"}, "unexpected argument"},
       {{"--info", "--convert", "a.mov"}, "cannot be combined"},
       {{"--quiet=1", "--convert", "a.mov"}, "takes no value"},
+      {{"--convert", "a.mov", "--brightness", "513"}, "--brightness needs a whole number from 0 to 512, not \"513\""},
+      {{"--convert", "a.mov", "--contrast", "-101"}, "--contrast needs a whole number from -100 to 100"},
+      {{"--convert", "a.mov", "--saturation", "x"}, "--saturation needs a whole number from 0 to 512"},
+      {{"--convert", "a.mov", "--exposure", "-256"}, "--exposure needs a whole number from -255 to 512"},
+      {{"--convert", "a.mov", "--text-watermark", "Hi,1"}, "--text-watermark needs TEXT,X,Y["},
+      {{"--convert", "a.mov", "--text-watermark", "Hi,1,2,300"}, "--text-watermark needs an opacity from 0 to 255, not \"300\""},
+      {{"--convert", "a.mov", "--text-watermark", ",1,2"}, "--text-watermark needs a text"},
+      {{"--convert", "a.mov", "--text-watermark", "Hi,a,2"}, "--text-watermark needs a position X"},
+      {{"--convert", "a.mov", "--text-watermark", "Hi,1,2,9,5,4"}, "an end second not before the start, not \"4\""},
+      {{"--convert", "a.mov", "--text-watermark", "Hi,1,2,9,0,4,DejaVu Sans,0,red"}, "a font size"},
+      {{"--convert", "a.mov", "--text-watermark", "Hi,1,2,9,0,4,DejaVu Sans,9,pink"}, "a colour"},
+      {{"--convert", "a.mov", "--image-watermark", "a.bmp,1,2,9,0,4,DejaVu Sans,9,red"}, "--image-watermark needs FILE,X,Y["},
   };
   for (const auto& [args, message] : cases) {
     const auto r = RunCli(args);

@@ -46,6 +46,12 @@ TEST(JobRecord, CustomHookOnlyForRealEdits) {
          r.WaterMarks.push_back(std::make_unique<TWmRec>());
          r.WaterMarks.push_back(std::make_unique<TWmRec>(TWmRec::NewText(9)));
        },
+       true},
+      {"only empty items",
+       [](TlvFilesRecord& r) {
+         r.WaterMarks.push_back(std::make_unique<TWmRec>());
+         r.WaterMarks.push_back(std::make_unique<TWmRec>(TWmRec::NewImage("", 9, 80)));
+       },
        false},
   };
   for (const Case& c : cases) {

@@ -1,7 +1,10 @@
-// qv_make_fixtures DIR: writes every media fixture of the table into DIR.
+// qv_make_fixtures DIR [NAME...]: writes every media fixture of the table
+// into DIR, or only the named ones ("clip.mp4").
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <exception>
+#include <filesystem>
 
 #include "support/Fixtures.h"
 
@@ -9,14 +12,35 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+namespace {
+
+// Writes the fixtures named on the command line; false for an unknown name.
+bool WriteNamed(const std::filesystem::path& dir, int count, char** names) {
+  std::filesystem::create_directories(dir);
+  for (int i = 0; i < count; ++i) {
+    const qv::test::FixtureInfo* found = nullptr;
+    for (const auto& f : qv::test::FixtureTable())
+      if (std::strcmp(f.fileName, names[i]) == 0) found = &f;
+    if (!found) {
+      std::fprintf(stderr, "qv_make_fixtures: no fixture named \"%s\"\n", names[i]);
+      return false;
+    }
+    qv::test::WriteTestMedia(found->media, dir / found->fileName);
+  }
+  return true;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: %s DIR [NAME...]\n", argv[0]);
     return 2;
   }
   av_log_set_level(AV_LOG_ERROR);
   const auto start = std::chrono::steady_clock::now();
   try {
+    if (argc > 2) return WriteNamed(argv[1], argc - 2, argv + 2) ? 0 : 2;
     qv::test::WriteAllFixtures(argv[1]);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "qv_make_fixtures: %s\n", e.what());
