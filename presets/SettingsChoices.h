@@ -39,7 +39,8 @@ using TSettingsChoices = std::vector<TSettingsChoice>;
 // "full", and the encoders, channels and volume through the display-name
 // tables. A name missing from its table stores nothing for that key, and so
 // does an empty list. "h264" adds the preset's H.264 extras; "gsm" sets
-// 8000 Hz and one channel. Each key occurs once.
+// 8000 Hz and one channel. Each key occurs once. The settings dialog's own
+// boxes compute it (SettingsForm.h).
 TSettingsChoices DefaultSettingsChoices(const TFormatPreset& preset);
 
 // The value stored for key (ignoring case), or nullptr.

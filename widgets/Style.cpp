@@ -158,6 +158,17 @@ QFrame#fileInfoHeader QLabel { color: #33404F; }
 QLabel#lblSourceName, QLabel#lblFileLength { color: #000080; }
 QDialog#frmFileInfo QLineEdit { background: #F9FAFC; padding: 1px 4px; border-radius: 3px; }
 QDialog#frmFileInfo QLineEdit:hover { border-color: #B8C4D4; }
+
+/* Drop-down boxes (the output settings): a plain list of white rows, the
+   selected one filled and framed; the boxes themselves keep the style's look */
+QComboBox { combobox-popup: 0; }
+QComboBox:disabled { color: #A3ABB7; }
+QComboBox QAbstractItemView {
+  background: #FFFFFF; border: 1px solid #7AA0DA; outline: none; padding: 0px;
+}
+QComboBox QAbstractItemView::item { min-height: 20px; padding: 0px 4px; color: #000000; border: 1px solid transparent; }
+QComboBox QAbstractItemView::item:selected { background: #B9CCEC; border: 1px solid #7AA0DA; color: #000000; }
+QDialog#frmSettings QGroupBox { padding: 12px 8px 8px 8px; }
 )css");
 }
 

@@ -866,7 +866,7 @@ std::string HelpText() {
          "  FILE...                 open the main window with the files (and the media\n"
          "                          files of folders) in its list\n"
          "  --show WINDOW           open the main window, then one of its windows:\n"
-         "                          formats, preferences, folders, about or\n"
+         "                          formats, preferences, folders, about, settings or\n"
          "                          fileinfo=FILE (the file information of FILE)\n"
          "\n"
          "Without windows:\n"

@@ -23,6 +23,7 @@
 #include "app/ui/PreferenceDialog.h"
 #include "app/ui/ShareLinks.h"
 #include "presets/ui/FormatListBox.h"
+#include "presets/ui/SettingsDialog.h"
 #include "probe/ui/FileInfoDialog.h"
 #include "settings/SettingsKeys.h"
 #include "widgets/Icons.h"
@@ -135,7 +136,7 @@ void TfrmMain::BuildMenus() {
   mnuFileRemove = add(mnuFile, "&Remove", false);
   mnuFileClear = add(mnuFile, "&Clear", false);
   mnuFileStart = add(mnuFile, "&Start", false);
-  mnuFileSettings = add(mnuFile, "Se&ttings", false);
+  mnuFileSettings = add(mnuFile, "Se&ttings", true);
   mnuFile->addSeparator();
   mnuFileExit = add(mnuFile, "&Exit", true);
 
@@ -163,6 +164,7 @@ void TfrmMain::BuildMenus() {
   connect(mnuHelpHelp, &QAction::triggered, this, &TfrmMain::mnuHelpHelpClick);
   connect(mnuHelpSupport, &QAction::triggered, this, &TfrmMain::mnuHelpSupportClick);
   connect(mnuHelpAbout, &QAction::triggered, this, &TfrmMain::mnuHelpAboutClick);
+  connect(mnuFileSettings, &QAction::triggered, this, &TfrmMain::ShowSettings);
 }
 
 QWidget* TfrmMain::BuildMenuRow() {
@@ -183,7 +185,6 @@ QWidget* TfrmMain::BuildMenuRow() {
   btnWebsite->setIcon(MakeIcon(TIcon::Website, 16));
   btnSettings = MenuRowButton(row, "btnSettings", QStringLiteral("Settings"));
   btnSettings->setIcon(MakeIcon(TIcon::Settings, 16));
-  btnSettings->setEnabled(false);
 
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(6, 3, 8, 3);
@@ -204,6 +205,7 @@ QWidget* TfrmMain::BuildMenuRow() {
 
   connect(btnPreference, &QPushButton::clicked, this, &TfrmMain::btnPreferenceClick);
   connect(btnWebsite, &QPushButton::clicked, this, &TfrmMain::btnWebsiteClick);
+  connect(btnSettings, &QPushButton::clicked, this, &TfrmMain::ShowSettings);
   return row;
 }
 
@@ -222,7 +224,8 @@ QWidget* TfrmMain::BuildToolRow() {
   imgbtnEdit->setPopupMode(QToolButton::InstantPopup);
   imgbtnSettings = ImageButton(row, "imgbtnSettings", QStringLiteral("Settings"), TIcon::Settings,
                                QStringLiteral("Output settings"));
-  for (QToolButton* b : {imgbtnRemove, imgbtnClear, imgbtnSettings}) b->setEnabled(false);
+  for (QToolButton* b : {imgbtnRemove, imgbtnClear}) b->setEnabled(false);
+  connect(imgbtnSettings, &QToolButton::clicked, this, &TfrmMain::ShowSettings);
 
   auto* separator = new QFrame(row);
   separator->setObjectName(QStringLiteral("toolSeparator"));
@@ -373,6 +376,9 @@ void TfrmMain::ConnectJobList() {
   connect(imgbtnAdd, &QToolButton::clicked, jobList, &TJobList::AddFiles);
   connect(imgbtnRemove, &QToolButton::clicked, jobList, &TJobList::RemoveSelected);
   connect(imgbtnClear, &QToolButton::clicked, jobList, &TJobList::ClearAll);
+  connect(mnuEditInformation, &QAction::triggered, this, [this] {
+    if (const TlvFilesRecord* record = jobList->RecordOf(jobList->SelectedRow())) ShowFileInformation(record->FileName);
+  });
   connect(jobList, &TJobList::menuRequested, this, [this](const QPoint& at) { mnuEdit->popup(at); });
   connect(jobList, &TJobList::logLine, this, &TfrmMain::AppendLog);
   connect(jobList, &TJobList::rowCountChanged, this, &TfrmMain::UpdateListCommands);
@@ -388,6 +394,7 @@ void TfrmMain::UpdateListCommands() {
   // The Edit menu's entries other than Add need a selected row.
   mnuEditRemove->setEnabled(selected);
   mnuEditClear->setEnabled(selected);
+  mnuEditInformation->setEnabled(selected);
 }
 
 void TfrmMain::paintEvent(QPaintEvent*) {
@@ -413,6 +420,18 @@ TfrmPreference& TfrmMain::PreferenceDialog() {
 TfrmAbout& TfrmMain::AboutDialog() {
   if (!about_) about_ = new TfrmAbout(*global_, this);
   return *about_;
+}
+
+TfrmSettings& TfrmMain::SettingsDialog() {
+  if (!settings_) settings_ = new TfrmSettings(global_->SettingsFile(), global_->PresetFile(), this);
+  return *settings_;
+}
+
+void TfrmMain::ShowSettings() {
+  // The dialog's list opens with the groups as they are here.
+  fmtOutput->HideList();
+  fmtOutput->SaveGroupStates();
+  if (SettingsDialog().exec() == QDialog::Accepted) fmtOutput->BuildFormatList();
 }
 
 TfrmFileInfo& TfrmMain::FileInfoDialog() {

@@ -26,6 +26,7 @@ class TJobList;
 class TfmDirectory;
 class TfrmPreference;
 class TfrmAbout;
+class TfrmSettings;
 class TfrmFileInfo;
 
 class TfrmMain : public QWidget {
@@ -96,6 +97,7 @@ class TfrmMain : public QWidget {
   TfmDirectory& DirectoryDialog();
   TfrmPreference& PreferenceDialog();
   TfrmAbout& AboutDialog();
+  TfrmSettings& SettingsDialog();
   TfrmFileInfo& FileInfoDialog();
 
   // Command handlers.
@@ -107,6 +109,9 @@ class TfrmMain : public QWidget {
   void mnuHelpSupportClick();
   void mnuHelpAboutClick();
   void ShareClick(int index);
+  // The output settings dialog, from the Settings button, image button and
+  // menu entry; the format list is rebuilt after Ok.
+  void ShowSettings();
   // Shows the file information window for a file (the Edit menu's
   // information command, for the selected row).
   void ShowFileInformation(const std::string& fileName);
@@ -137,6 +142,7 @@ class TfrmMain : public QWidget {
   TfmDirectory* directory_ = nullptr;
   TfrmPreference* preference_ = nullptr;
   TfrmAbout* about_ = nullptr;
+  TfrmSettings* settings_ = nullptr;
   TfrmFileInfo* fileInfo_ = nullptr;
   bool shown_ = false;
 };

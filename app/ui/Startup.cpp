@@ -33,6 +33,8 @@ void OpenStartWindow(TfrmMain& main, const QString& name) {
     main.btnBrowseClick();
   } else if (name == QLatin1String("about")) {
     main.mnuHelpAboutClick();
+  } else if (name == QLatin1String("settings")) {
+    main.ShowSettings();
   } else if (name.startsWith(kFileInfoPrefix)) {
     main.ShowFileInformation(name.mid(kFileInfoPrefix.size()).toStdString());
   }
@@ -43,6 +45,7 @@ void OpenStartWindow(TfrmMain& main, const QString& name) {
 bool IsKnownStartWindow(const QString& name) {
   return name == QLatin1String("formats") || name == QLatin1String("preferences") ||
          name == QLatin1String("folders") || name == QLatin1String("about") ||
+         name == QLatin1String("settings") ||
          (name.startsWith(kFileInfoPrefix) && name.size() > kFileInfoPrefix.size());
 }
 

@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QToolButton>
+#include <algorithm>
 
 #include "settings/SettingsKeys.h"
 #include "widgets/Icons.h"
@@ -286,11 +287,23 @@ void TFormatField::Refill(int currentRow) {
 
 void TFormatField::PlaceList() {
   const int rows = static_cast<int>(model_.Rows().size());
-  const int height = FormatListHeight(rows);
+  int height = FormatListHeight(rows);
   const QPoint fieldTop = mapTo(window(), QPoint(0, 0));
-  int top = fieldTop.y() - height;
-  // Without room above the field the list drops below it instead.
-  if (top < 0) top = fieldTop.y() + this->height();
+  const int above = fieldTop.y();
+  const int belowTop = fieldTop.y() + this->height();
+  const int below = window()->height() - belowTop;
+  int top = above - height;
+  if (height > above) {
+    // Without room above the field the list drops below it instead, and
+    // where neither side has room it takes the larger one and scrolls.
+    if (height <= below || below >= above) {
+      height = std::min(height, below);
+      top = belowTop;
+    } else {
+      height = above;
+      top = 0;
+    }
+  }
   list_->setGeometry(fieldTop.x(), top, width(), height);
 }
 

@@ -65,7 +65,8 @@ class TFormatEdit : public QLineEdit {
 };
 
 // Field, arrow button and the list, which floats over the field's window and
-// ends at the field's top edge.
+// ends at the field's top edge; without room above the field it drops below
+// it, shortened to the window when it does not fit.
 class TFormatField : public QWidget {
   Q_OBJECT
  public:

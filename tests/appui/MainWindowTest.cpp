@@ -91,7 +91,7 @@ TEST_F(MainWindowTest, CommandsOfLaterFeaturesArePresentAndDisabled) {
   for (QAction* a : {main_->mnuFileExit, main_->mnuHelpHelp, main_->mnuHelpAbout})
     EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
   EXPECT_FALSE(main_->imgbtnStart->isEnabled());
-  EXPECT_FALSE(main_->btnSettings->isEnabled());
+  EXPECT_TRUE(main_->btnSettings->isEnabled());
   EXPECT_NE(main_->findChild<QWidget*>(QStringLiteral("jobListArea")), nullptr);
   EXPECT_NE(main_->findChild<QWidget*>(QStringLiteral("previewArea")), nullptr);
 }

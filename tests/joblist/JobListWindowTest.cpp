@@ -6,12 +6,14 @@
 #include <QDir>
 #include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 
 #include "JobListTestSupport.h"
 #include "app/joblist/JobListView.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/Startup.h"
+#include "probe/ui/FileInfoDialog.h"
 
 namespace {
 
@@ -56,8 +58,20 @@ TEST_F(JobListWindowTest, TheCommandsFollowTheRowsAndTheSelection) {
   EXPECT_FALSE(main_->mnuEditCrop->isEnabled());
   EXPECT_FALSE(main_->imgbtnStart->isEnabled());
 
+  // Video Information shows the selected row's file.
+  main_->jobList->SelectRow(1);
+  ASSERT_TRUE(main_->mnuEditInformation->isEnabled());
+  std::string shownFile;
+  QTimer::singleShot(0, main_.get(), [&] {
+    shownFile = main_->FileInfoDialog().FileName();
+    main_->FileInfoDialog().btn1->click();
+  });
+  main_->mnuEditInformation->trigger();
+  EXPECT_EQ(shownFile, Path(Fixture::WavAudio).toStdString());
+
   main_->jobList->SelectRow(-1);
   EXPECT_EQ(enabled(), "101100111");
+  EXPECT_FALSE(main_->mnuEditInformation->isEnabled());
 
   main_->jobList->SelectRow(1);
   main_->jobList->View()->setFocus();
