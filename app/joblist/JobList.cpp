@@ -137,7 +137,9 @@ void TJobList::AppendProbed(const TJobSource& source, int slot) {
       NewJobRecord(slot, source.FileName, output, source.Duration, defaults.ZoomMode));
   if (model_->AppendRow(std::move(record), source) < 0) return;
   ++added_;
-  SelectRow(0);
+  // The first row is selected; while files keep arriving, a row the user
+  // picked meanwhile stays selected until the end of the run.
+  if (SelectedRow() < 0) SelectRow(0);
   emit rowCountChanged(model_->RowCount());
 }
 
@@ -145,6 +147,7 @@ void TJobList::AddingDone() {
   progressStrip_->hide();
   const int added = added_;
   added_ = 0;
+  if (added > 0) SelectRow(0);
   emit addingFinished(added);
   if (playWhenAdded_ && model_->RowCount() > 0) {
     playWhenAdded_ = false;

@@ -45,8 +45,8 @@ class TJobList : public QWidget {
   // skipped, or with expandFolders replaced by the media files inside
   // them; files already listed and files the engine cannot open are
   // skipped (logLine says why). Returns at once: rows appear as the files
-  // are probed, in the given order, each with the first row selected
-  // afterwards, and addingFinished follows the last one.
+  // are probed, in the given order; when rows were added the first row is
+  // selected at the end, and addingFinished follows.
   void AddPaths(const QStringList& paths, bool expandFolders);
   // RemoveSelected: deletes the selected row; the row that takes its index
   // (the new last row when it was last) is selected. An emptied list
