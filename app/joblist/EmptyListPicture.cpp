@@ -36,7 +36,8 @@ void PaintEmptyListPicture(QPainter& painter, const QRect& area) {
     painter.drawRoundedRect(QRectF(x, film.bottom() - 11, 7, 6), 1.5, 1.5);
   }
   painter.setBrush(Qt::white);
-  painter.drawRoundedRect(QRectF(film.left() + 8, film.top() + 15, film.width() - 16, film.height() - 30), 3, 3);
+  painter.drawRoundedRect(QRectF(film.left() + 8, film.top() + 15, film.width() - 16, film.height() - 30), 3,
+                          3);
 
   QPainterPath arrow;
   const double ax = c.x(), top = film.top() - 26;
@@ -59,7 +60,8 @@ void PaintEmptyListPicture(QPainter& painter, const QRect& area) {
   painter.setFont(font);
   painter.setPen(QColor(0xFF33404F));
   const QRectF line1(area.left(), film.bottom() + 14, area.width(), 24);
-  painter.drawText(line1, Qt::AlignHCenter | Qt::AlignVCenter, QStringLiteral("Drop video files or folders here"));
+  painter.drawText(line1, Qt::AlignHCenter | Qt::AlignVCenter,
+                   QStringLiteral("Drop video files or folders here"));
   font.setBold(false);
   font.setPointSizeF(font.pointSizeF() / 1.25);
   painter.setFont(font);

@@ -55,7 +55,8 @@ TJobList::TJobList(const TGlobalObject& global, QWidget* parent)
           [this] { emit selectionChanged(SelectedRow()); });
   connect(view_, &TJobListView::deletePressed, this, &TJobList::RemoveSelected);
   connect(view_, &TJobListView::menuRequested, this, &TJobList::menuRequested);
-  connect(view_, &TJobListView::filesDropped, this, [this](const QStringList& paths) { AddPaths(paths, true); });
+  connect(view_, &TJobListView::filesDropped, this,
+          [this](const QStringList& paths) { AddPaths(paths, true); });
   connect(view_, &QAbstractItemView::doubleClicked, this,
           [this](const QModelIndex& index) { emit playRequested(index.row()); });
 
@@ -87,8 +88,8 @@ void TJobList::AddFiles() {
     emit logLine(QString::fromStdString(prober_->LastErrorMessage()));
     return;
   }
-  const QStringList files =
-      ChooseFilesToOpen(window(), {QStringLiteral("Open"), AddDialogFolder(), AddDialogFilters(qv::DemuxerExtensions())});
+  const QStringList files = ChooseFilesToOpen(
+      window(), {QStringLiteral("Open"), AddDialogFolder(), AddDialogFilters(qv::DemuxerExtensions())});
   if (files.isEmpty()) return;
   global_.Settings().WriteString(qv::settings::kSection, qv::settings::kAddFilesDir,
                                  QFileInfo(files.front()).absolutePath().toStdString());
@@ -126,7 +127,8 @@ void TJobList::Serialize(std::function<void()> call) {
 
 void TJobList::AppendProbed(const TJobSource& source, int slot) {
   if (model_->HasCaption(source.FileName)) {
-    emit logLine(QStringLiteral("Not added: %1 (already listed)").arg(QString::fromStdString(source.FileName)));
+    emit logLine(
+        QStringLiteral("Not added: %1 (already listed)").arg(QString::fromStdString(source.FileName)));
     return;
   }
   const TAddDefaults defaults = ReadAddDefaults(global_);
@@ -196,7 +198,8 @@ void TJobList::SelectRow(int row) {
     selection->clear();
     return;
   }
-  selection->setCurrentIndex(model_->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  selection->setCurrentIndex(model_->index(row, 0),
+                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
   view_->scrollTo(model_->index(row, 0));
 }
 

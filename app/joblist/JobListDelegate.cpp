@@ -14,7 +14,8 @@ QRect TJobListDelegate::CheckRect(const QRect& cell) {
           kJobCheckSize};
 }
 
-void TJobListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
+void TJobListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) const {
   const QRect cell = option.rect;
   const bool selected = option.state & QStyle::State_Selected;
   const bool focused = option.widget && option.widget->hasFocus();
@@ -60,7 +61,8 @@ void TJobListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
   if (!text.isEmpty() && textRect.width() > 0) {
     const QVariant align = index.data(Qt::TextAlignmentRole);
     const Qt::Alignment horizontal =
-        (align.isValid() ? align.value<Qt::Alignment>() : Qt::Alignment(Qt::AlignLeft)) & Qt::AlignHorizontal_Mask;
+        (align.isValid() ? align.value<Qt::Alignment>() : Qt::Alignment(Qt::AlignLeft)) &
+        Qt::AlignHorizontal_Mask;
     painter->setFont(option.font);
     painter->setPen(QColor(kListText));
     // Paths and file names keep their ends (name, extension) visible: the
@@ -80,8 +82,8 @@ QSize TJobListDelegate::sizeHint(const QStyleOptionViewItem& option, const QMode
   return {width, std::max(kJobRowHeight, option.fontMetrics.height() + 8)};
 }
 
-bool TJobListDelegate::editorEvent(QEvent* event, QAbstractItemModel* model, const QStyleOptionViewItem& option,
-                                   const QModelIndex& index) {
+bool TJobListDelegate::editorEvent(QEvent* event, QAbstractItemModel* model,
+                                   const QStyleOptionViewItem& option, const QModelIndex& index) {
   if (!(index.flags() & Qt::ItemIsUserCheckable)) return false;
   const QVariant check = index.data(Qt::CheckStateRole);
   if (!check.isValid()) return false;

@@ -82,7 +82,8 @@ void TJobListView::ApplyColumns() {
     others += width;
   }
   const int room = viewport()->width() - others;
-  header()->resizeSection(jcSource, isVisible() && room > 0 ? std::max(100, room) : JobColumns()[jcSource].width);
+  header()->resizeSection(jcSource,
+                          isVisible() && room > 0 ? std::max(100, room) : JobColumns()[jcSource].width);
   viewport()->update();
 }
 

@@ -13,7 +13,8 @@ namespace fs = std::filesystem;
 
 namespace qv::ui {
 
-TSourceProber::TSourceProber(QObject* parent) : QObject(parent), engine_(std::make_unique<TConvertEngine>()) {}
+TSourceProber::TSourceProber(QObject* parent)
+    : QObject(parent), engine_(std::make_unique<TConvertEngine>()) {}
 
 TSourceProber::~TSourceProber() {
   Stop();
@@ -154,14 +155,16 @@ void TSourceProber::ExpandFolder(const TQueued& queued) {
   if (mediaExtensions_.empty()) mediaExtensions_ = qv::DemuxerExtensions();
   std::vector<std::string> files;
   std::error_code ec;
-  fs::recursive_directory_iterator it(queued.item.path, fs::directory_options::skip_permission_denied, ec), end;
+  fs::recursive_directory_iterator it(queued.item.path, fs::directory_options::skip_permission_denied, ec),
+      end;
   for (; !ec && it != end; it.increment(ec)) {
     const fs::path& p = it->path();
     if (p.filename().string().starts_with('.')) {
       if (it->is_directory(ec)) it.disable_recursion_pending();
       continue;
     }
-    if (it->is_regular_file(ec) && qv::HasExtension(p.string(), mediaExtensions_)) files.push_back(p.string());
+    if (it->is_regular_file(ec) && qv::HasExtension(p.string(), mediaExtensions_))
+      files.push_back(p.string());
   }
   std::sort(files.begin(), files.end());
   std::lock_guard lock(mutex_);

@@ -48,7 +48,8 @@ std::string RateText(double fps) {
 
 }  // namespace
 
-std::optional<TJobSource> ProbeJobSource(TCustomConvertEngine& engine, const std::string& path, std::string* error) {
+std::optional<TJobSource> ProbeJobSource(TCustomConvertEngine& engine, const std::string& path,
+                                         std::string* error) {
   engine.ClearTasks();
   TInputOptions options;
   options.FileName = path;
@@ -88,8 +89,8 @@ std::optional<TJobSource> ProbeJobSource(TCustomConvertEngine& engine, const std
 TAddDefaults ReadAddDefaults(const TGlobalObject& global) {
   const qv::IniFile settings = global.Settings();
   TAddDefaults d;
-  d.FormatCode =
-      settings.ReadInteger(qv::settings::kSection, qv::settings::kFormatCode, qv::settings::kDefaultFormatCode);
+  d.FormatCode = settings.ReadInteger(qv::settings::kSection, qv::settings::kFormatCode,
+                                      qv::settings::kDefaultFormatCode);
   const TFormatPreset preset = ReadFormatPreset(global.Presets(), d.FormatCode);
   // The destination's name ends in the format's extension, as Start writes it.
   d.Suffix = "." + preset.FileExt;
@@ -103,7 +104,8 @@ int64_t KeptMicroseconds(const TlvFilesRecord& record, int64_t durationMicroseco
   return std::max<int64_t>(0, durationMicroseconds - std::max<int64_t>(0, record.TrimStart));
 }
 
-int64_t EstimateOutputBytes(const TGlobalObject& global, const TJobSource& source, const TlvFilesRecord& record) {
+int64_t EstimateOutputBytes(const TGlobalObject& global, const TJobSource& source,
+                            const TlvFilesRecord& record) {
   const int64_t kept = KeptMicroseconds(record, source.Duration);
   if (kept < 0) return -1;
   const TAddDefaults defaults = ReadAddDefaults(global);
@@ -136,7 +138,8 @@ int64_t EstimateOutputBytes(const TGlobalObject& global, const TJobSource& sourc
     bitsPerSecond += audio;
   }
   if (bitsPerSecond <= 0) return -1;
-  return static_cast<int64_t>(std::llround(static_cast<double>(bitsPerSecond) / 8.0 * static_cast<double>(kept) / 1e6));
+  return static_cast<int64_t>(
+      std::llround(static_cast<double>(bitsPerSecond) / 8.0 * static_cast<double>(kept) / 1e6));
 }
 
 std::vector<std::string> JobToolTipLines(const TJobSource& source, const std::string& outputFile,
@@ -154,20 +157,24 @@ std::vector<std::string> JobToolTipLines(const TJobSource& source, const std::st
     if (source.Facts.Width > 0 && source.Facts.Height > 0)
       video += ", " + std::to_string(source.Facts.Width) + "x" + std::to_string(source.Facts.Height);
     if (source.FrameRate > 0) video += ", " + RateText(source.FrameRate) + " fps";
-    if (source.Facts.VideoBitRate > 0) video += ", " + std::to_string(source.Facts.VideoBitRate / 1000) + " kbit/s";
+    if (source.Facts.VideoBitRate > 0)
+      video += ", " + std::to_string(source.Facts.VideoBitRate / 1000) + " kbit/s";
     lines.push_back(video);
   }
   if (!source.AudioCodec.empty()) {
     std::string audio = "Audio: " + source.AudioCodec;
-    if (source.Facts.AudioSampleRate > 0) audio += ", " + std::to_string(source.Facts.AudioSampleRate) + " Hz";
+    if (source.Facts.AudioSampleRate > 0)
+      audio += ", " + std::to_string(source.Facts.AudioSampleRate) + " Hz";
     if (source.AudioChannels > 0)
       audio += ", " + (source.AudioChannels == 1   ? std::string("mono")
                        : source.AudioChannels == 2 ? std::string("stereo")
                                                    : std::to_string(source.AudioChannels) + " channels");
-    if (source.Facts.AudioBitRate > 0) audio += ", " + std::to_string(source.Facts.AudioBitRate / 1000) + " kbit/s";
+    if (source.Facts.AudioBitRate > 0)
+      audio += ", " + std::to_string(source.Facts.AudioBitRate / 1000) + " kbit/s";
     lines.push_back(audio);
   }
-  if (source.Facts.VideoStreamCount <= 0 && source.AudioCodec.empty()) lines.push_back("No video or audio stream");
+  if (source.Facts.VideoStreamCount <= 0 && source.AudioCodec.empty())
+    lines.push_back("No video or audio stream");
   if (!outputFile.empty()) lines.push_back("Destination: " + outputFile);
   if (estimatedBytes >= 0) lines.push_back("Estimated output size: about " + SizeText(estimatedBytes));
   return lines;
@@ -185,18 +192,22 @@ std::vector<std::string> DemuxerExtensions() {
   // Formats the demuxers recognise by their content name no extension of
   // their own: the usual ones, when their demuxer is there.
   static constexpr std::pair<const char*, const char*> kByContent[] = {
-      {"mpg", "mpeg"},  {"mpeg", "mpeg"}, {"vob", "mpeg"},  {"m2v", "mpegvideo"}, {"ts", "mpegts"},
-      {"m2ts", "mpegts"}, {"mts", "mpegts"}, {"wav", "wav"}, {"w64", "w64"},        {"wmv", "asf"},
-      {"wma", "asf"},   {"asf", "asf"},   {"rm", "rm"},     {"rmvb", "rm"},        {"ra", "rm"},
-      {"au", "au"},     {"aif", "aiff"},  {"aiff", "aiff"}, {"mxf", "mxf"},        {"amr", "amr"},
-      {"ogv", "ogg"},   {"oga", "ogg"},   {"opus", "ogg"},  {"caf", "caf"},        {"voc", "voc"},
-      {"divx", "avi"},  {"swf", "swf"},   {"gxf", "gxf"},   {"wtv", "wtv"},        {"3gpp", "mov,mp4,m4a,3gp,3g2,mj2"}};
+      {"mpg", "mpeg"},      {"mpeg", "mpeg"}, {"vob", "mpeg"},
+      {"m2v", "mpegvideo"}, {"ts", "mpegts"}, {"m2ts", "mpegts"},
+      {"mts", "mpegts"},    {"wav", "wav"},   {"w64", "w64"},
+      {"wmv", "asf"},       {"wma", "asf"},   {"asf", "asf"},
+      {"rm", "rm"},         {"rmvb", "rm"},   {"ra", "rm"},
+      {"au", "au"},         {"aif", "aiff"},  {"aiff", "aiff"},
+      {"mxf", "mxf"},       {"amr", "amr"},   {"ogv", "ogg"},
+      {"oga", "ogg"},       {"opus", "ogg"},  {"caf", "caf"},
+      {"voc", "voc"},       {"divx", "avi"},  {"swf", "swf"},
+      {"gxf", "gxf"},       {"wtv", "wtv"},   {"3gpp", "mov,mp4,m4a,3gp,3g2,mj2"}};
   // Names the demuxers give to texts, subtitles and still pictures, or
   // that say nothing about the content: none of them is a clip to convert.
-  static const std::set<std::string> kNotClips = {
-      "ans", "art", "asc", "diz", "ice", "nfo", "txt", "vt",  "aqt", "sub", "srt", "ass", "ssa",
-      "vtt", "idx", "smi", "sami", "rt", "pjs", "stl", "scc", "sup", "mpl2", "mcc", "jss", "avif",
-      "j2k", "mpo", "ppm", "dat", "bit", "v"};
+  static const std::set<std::string> kNotClips = {"ans",  "art",  "asc", "diz", "ice", "nfo", "txt",  "vt",
+                                                  "aqt",  "sub",  "srt", "ass", "ssa", "vtt", "idx",  "smi",
+                                                  "sami", "rt",   "pjs", "stl", "scc", "sup", "mpl2", "mcc",
+                                                  "jss",  "avif", "j2k", "mpo", "ppm", "dat", "bit",  "v"};
   std::set<std::string> found{"mov", "qt"};
   for (const auto& [ext, demuxer] : kByContent)
     if (ff::av_find_input_format(demuxer)) found.insert(ext);

@@ -17,12 +17,12 @@ class TCustomConvertEngine;
 // The probe's facts of one source (-1 or empty where unknown).
 struct TJobSource {
   std::string FileName;
-  int64_t Duration = -1;  // µs
-  int64_t FileSize = -1;  // bytes
+  int64_t Duration = -1;   // µs
+  int64_t FileSize = -1;   // bytes
   std::string FormatName;  // the demuxer's short name
   TSourceFacts Facts;      // what the option builder needs
   std::string VideoCodec;  // short names: "mpeg4", "aac"
-  double FrameRate = 0;  // frames per second; 0 unknown
+  double FrameRate = 0;    // frames per second; 0 unknown
   std::string AudioCodec;
   int32_t AudioChannels = -1;
 };

@@ -372,12 +372,14 @@ void TfrmMain::ConnectJobList() {
   for (QAction* a : {mnuFileAdd, mnuEditAdd}) connect(a, &QAction::triggered, jobList, &TJobList::AddFiles);
   for (QAction* a : {mnuFileRemove, mnuEditRemove})
     connect(a, &QAction::triggered, jobList, &TJobList::RemoveSelected);
-  for (QAction* a : {mnuFileClear, mnuEditClear}) connect(a, &QAction::triggered, jobList, &TJobList::ClearAll);
+  for (QAction* a : {mnuFileClear, mnuEditClear})
+    connect(a, &QAction::triggered, jobList, &TJobList::ClearAll);
   connect(imgbtnAdd, &QToolButton::clicked, jobList, &TJobList::AddFiles);
   connect(imgbtnRemove, &QToolButton::clicked, jobList, &TJobList::RemoveSelected);
   connect(imgbtnClear, &QToolButton::clicked, jobList, &TJobList::ClearAll);
   connect(mnuEditInformation, &QAction::triggered, this, [this] {
-    if (const TlvFilesRecord* record = jobList->RecordOf(jobList->SelectedRow())) ShowFileInformation(record->FileName);
+    if (const TlvFilesRecord* record = jobList->RecordOf(jobList->SelectedRow()))
+      ShowFileInformation(record->FileName);
   });
   connect(jobList, &TJobList::menuRequested, this, [this](const QPoint& at) { mnuEdit->popup(at); });
   connect(jobList, &TJobList::logLine, this, &TfrmMain::AppendLog);

@@ -2,8 +2,8 @@
 
 #include <QFileInfo>
 #include <QScreen>
-#include <QUrl>
 #include <QTimer>
+#include <QUrl>
 #include <cstdio>
 
 #include "app/core/GlobalObject.h"

@@ -9,11 +9,11 @@
 #include <fstream>
 
 #include "JobListTestSupport.h"
-#include "app/jobs/BatchStart.h"
+#include "app/core/Folders.h"
 #include "app/joblist/JobListDelegate.h"
 #include "app/joblist/JobListView.h"
+#include "app/jobs/BatchStart.h"
 #include "engine/component/ConvertEngine.h"
-#include "app/core/Folders.h"
 
 namespace {
 
@@ -76,7 +76,8 @@ TEST_F(JobListTest, TheSameFileTwiceInOneSelectionAddsOneRow) {
   for (const char* pattern : {"*.mp4 ", "*.MP4 ", "*.wav ", "*.mpg "})
     EXPECT_TRUE(filters[1].contains(QLatin1String(pattern))) << pattern;
   EXPECT_EQ(filters[2], QStringLiteral("All files (*)"));
-  EXPECT_EQ(requests_[1].folder.toStdString(), qv::test::FixturePath(Fixture::MovMpeg4Pcm).parent_path().string());
+  EXPECT_EQ(requests_[1].folder.toStdString(),
+            qv::test::FixturePath(Fixture::MovMpeg4Pcm).parent_path().string());
 }
 
 TEST_F(JobListTest, ThreeFilesAddThreeRowsWithTheirDestinationNames) {
@@ -125,7 +126,8 @@ TEST_F(JobListTest, ThreeFilesAddThreeRowsWithTheirDestinationNames) {
   // The tooltip tells the source's facts and what the output may weigh.
   const QString tip = Model().index(0, 2).data(Qt::ToolTipRole).toString();
   EXPECT_TRUE(tip.contains(QStringLiteral("Video: mpeg4, 320x240, 25 fps"))) << tip.toStdString();
-  EXPECT_TRUE(tip.contains(QStringLiteral("Destination: ") + QString::fromStdString(list_->RecordOf(0)->OutputFile)));
+  EXPECT_TRUE(
+      tip.contains(QStringLiteral("Destination: ") + QString::fromStdString(list_->RecordOf(0)->OutputFile)));
   EXPECT_TRUE(tip.contains(QStringLiteral("Estimated output size: about "))) << tip.toStdString();
 }
 
@@ -202,8 +204,8 @@ TEST_F(JobListTest, RemoveAndClearDoNothingOnAnEmptyListOrWithoutASelection) {
 
 TEST_F(JobListTest, ANonMediaFileOrAFolderInTheSelectionIsSkippedAndTheOthersAreAdded) {
   QSignalSpy log(list_.get(), &TJobList::logLine);
-  answer_ = {Path(Fixture::MovMpeg4Pcm), Path(Fixture::NotMedia), QString::fromStdString(out_.path().string()),
-             Path(Fixture::WavAudio)};
+  answer_ = {Path(Fixture::MovMpeg4Pcm), Path(Fixture::NotMedia),
+             QString::fromStdString(out_.path().string()), Path(Fixture::WavAudio)};
   AddAndWait(*list_);
   ASSERT_EQ(Model().RowCount(), 2);
   EXPECT_EQ(Cell(0, 0), Path(Fixture::MovMpeg4Pcm));
@@ -328,15 +330,16 @@ TEST_F(JobListTest, RowsAreDrawnInAlternatingColoursWithTheSelectionFramedAndThe
 
   // The boxes: a 2-pixel black line; a tick inside the checked one only.
   auto darkInside = [&](int row) {
-    const QRect box =
-        qv::ui::TJobListDelegate::CheckRect(list_->View()->visualRect(Model().index(row, 0))).adjusted(2, 2, -2, -2);
+    const QRect box = qv::ui::TJobListDelegate::CheckRect(list_->View()->visualRect(Model().index(row, 0)))
+                          .adjusted(2, 2, -2, -2);
     int dark = 0;
     for (int y = box.top(); y <= box.bottom(); ++y)
       for (int x = box.left(); x <= box.right(); ++x) dark += qGray(image.pixel(x, y)) < 100;
     return dark;
   };
   const QRect box1 = qv::ui::TJobListDelegate::CheckRect(list_->View()->visualRect(Model().index(1, 0)));
-  for (const QPoint p : {box1.topLeft(), box1.topLeft() + QPoint(1, 1), box1.bottomRight(), box1.center() - QPoint(5, 0)})
+  for (const QPoint p :
+       {box1.topLeft(), box1.topLeft() + QPoint(1, 1), box1.bottomRight(), box1.center() - QPoint(5, 0)})
     EXPECT_EQ(image.pixel(p) | 0xFF000000u, 0xFF000000u) << p.x() << "," << p.y();
   EXPECT_GT(darkInside(1), 5);
   EXPECT_EQ(darkInside(2), 0);
@@ -366,7 +369,8 @@ TEST_F(JobListTest, ManyFilesShowTheProgressAndClearDropsTheFilesStillWaiting) {
   QStringList many;
   for (int i = 0; i < 3; ++i)
     for (Fixture f : {Fixture::MovMpeg4Pcm, Fixture::Mp4H264Aac, Fixture::WavAudio, Fixture::Mp3Audio}) {
-      const fs::path copy = out_.path() / ("copy" + std::to_string(i) + qv::test::FixturePath(f).filename().string());
+      const fs::path copy =
+          out_.path() / ("copy" + std::to_string(i) + qv::test::FixturePath(f).filename().string());
       fs::copy_file(qv::test::FixturePath(f), copy);
       many << QString::fromStdString(copy.string());
     }

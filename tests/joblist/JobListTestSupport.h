@@ -32,7 +32,8 @@ class JobListTestBase : public UiTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
-    qv::IniFile(SettingsPath()).WriteString(qv::settings::kSection, qv::settings::kOutPutDir, out_.path().string());
+    qv::IniFile(SettingsPath())
+        .WriteString(qv::settings::kSection, qv::settings::kOutPutDir, out_.path().string());
     qv::ui::SetOpenFilesHook([this](const qv::ui::TOpenFilesRequest& request) {
       requests_.push_back(request);
       return answer_;

@@ -44,7 +44,8 @@ TEST_F(JobListWindowTest, TheCommandsFollowTheRowsAndTheSelection) {
     for (QAction* a : {main_->mnuFileAdd, main_->mnuFileRemove, main_->mnuFileClear, main_->mnuEditAdd,
                        main_->mnuEditRemove, main_->mnuEditClear})
       s += a->isEnabled() ? '1' : '0';
-    for (QToolButton* b : {main_->imgbtnAdd, main_->imgbtnRemove, main_->imgbtnClear}) s += b->isEnabled() ? '1' : '0';
+    for (QToolButton* b : {main_->imgbtnAdd, main_->imgbtnRemove, main_->imgbtnClear})
+      s += b->isEnabled() ? '1' : '0';
     return s;
   };
   EXPECT_EQ(enabled(), "100100100");

@@ -86,7 +86,8 @@ TEST_F(JobSourceTest, KeptLengthFollowsTheTrim) {
     TlvFilesRecord r;
     r.TrimStart = c.trimStart;
     r.TrimLength = c.trimLength;
-    EXPECT_EQ(KeptMicroseconds(r, c.duration), c.kept) << c.trimStart << " " << c.trimLength << " " << c.duration;
+    EXPECT_EQ(KeptMicroseconds(r, c.duration), c.kept)
+        << c.trimStart << " " << c.trimLength << " " << c.duration;
   }
 }
 
@@ -118,7 +119,8 @@ TEST_F(JobSourceTest, TheEstimateIsTheFormatsBitRatesTimesTheKeptLength) {
   // An audio format counts the audio alone; PCM from its sample size.
   UseFormat(200, {{qv::choice::kAudioBitRate, "192"}});
   EXPECT_EQ(EstimateOutputBytes(global_, source, record), 192'000 / 8 * 10);
-  UseFormat(204, {{qv::choice::kAudioEncoder, "pcm_s16le"}, {qv::choice::kSampleRate, "44100"},
+  UseFormat(204, {{qv::choice::kAudioEncoder, "pcm_s16le"},
+                  {qv::choice::kSampleRate, "44100"},
                   {qv::choice::kChannel, "1"}});
   EXPECT_EQ(EstimateOutputBytes(global_, source, record), 44100 * 2 * 10);
 
@@ -146,7 +148,8 @@ TEST_F(JobSourceTest, TheTooltipDescribesTheSourceDestinationAndEstimate) {
 TEST_F(JobSourceTest, MediaExtensionsCoverTheUsualFormatsAndNoTextsOrPictures) {
   const std::vector<std::string> ext = qv::DemuxerExtensions();
   EXPECT_TRUE(std::is_sorted(ext.begin(), ext.end()));
-  for (const char* e : {"mov", "qt", "mp4", "m4a", "avi", "mkv", "flv", "mp3", "wav", "mpg", "ts", "wmv", "ogg"})
+  for (const char* e :
+       {"mov", "qt", "mp4", "m4a", "avi", "mkv", "flv", "mp3", "wav", "mpg", "ts", "wmv", "ogg"})
     EXPECT_TRUE(std::binary_search(ext.begin(), ext.end(), std::string(e))) << e;
   for (const char* e : {"txt", "srt", "vtt", "sub", "nfo", "avif"})
     EXPECT_FALSE(std::binary_search(ext.begin(), ext.end(), std::string(e))) << e;
