@@ -1,0 +1,116 @@
+#include "player/AudioDevice.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "engine/runtime/FFApi.h"
+
+namespace qv {
+namespace {
+
+std::mutex& AudioMutex() {
+  static std::mutex m;
+  return m;
+}
+int g_users = 0;
+bool g_fellBack = false;
+
+std::string SdlError() {
+  const char* e = ff::SDL_GetError();
+  return e ? e : "";
+}
+
+// With AudioMutex held.
+bool AcquireSubsystem(std::string& error) {
+  if (g_users == 0 && ff::SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    if (g_fellBack) {
+      error = SdlError();
+      return false;
+    }
+    g_fellBack = true;
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    if (ff::SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      error = SdlError();
+      return false;
+    }
+  }
+  ++g_users;
+  return true;
+}
+
+void ReleaseSubsystem() {
+  if (g_users > 0 && --g_users == 0) ff::SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+}  // namespace
+
+bool TAudioDevice::Open(int rate, int channels, TFill fill, std::string& error) {
+  Close();
+  std::lock_guard lock(AudioMutex());
+  if (!AcquireSubsystem(error)) return false;
+  subsystem_ = true;
+  fill_ = std::move(fill);
+  SDL_AudioSpec want{}, have{};
+  want.freq = rate;
+  want.format = AUDIO_S16SYS;
+  want.channels = static_cast<uint8_t>(channels);
+  want.silence = 0;
+  want.samples = 1024;
+  want.callback = &TAudioDevice::Callback;
+  want.userdata = this;
+  device_ = ff::SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (device_ == 0 && !g_fellBack && g_users == 1) {
+    // No sound device: the dummy driver, chosen before any device of this
+    // process is open, so re-initialising resets nothing.
+    error = SdlError();
+    g_fellBack = true;
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ff::SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    if (ff::SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
+      device_ = ff::SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    else
+      g_users = 0, subsystem_ = false;
+  }
+  if (device_ == 0) {
+    error = SdlError();
+    if (subsystem_) ReleaseSubsystem();
+    subsystem_ = false;
+    fill_ = nullptr;
+    return false;
+  }
+  return true;
+}
+
+void TAudioDevice::Run(bool running) {
+  if (device_) ff::SDL_PauseAudioDevice(device_, running ? 0 : 1);
+}
+
+void TAudioDevice::Close() {
+  if (device_) {
+    ff::SDL_CloseAudioDevice(device_);  // waits for a running callback
+    device_ = 0;
+  }
+  if (subsystem_) {
+    std::lock_guard lock(AudioMutex());
+    ReleaseSubsystem();
+    subsystem_ = false;
+  }
+  fill_ = nullptr;
+}
+
+std::string TAudioDevice::DriverName() {
+  std::lock_guard lock(AudioMutex());
+  const char* name = g_users > 0 ? ff::SDL_GetCurrentAudioDriver() : nullptr;
+  return name ? name : "";
+}
+
+void TAudioDevice::Callback(void* self, uint8_t* stream, int len) {
+  auto* device = static_cast<TAudioDevice*>(self);
+  if (device->fill_)
+    device->fill_(stream, len);
+  else
+    std::memset(stream, 0, static_cast<size_t>(len));
+}
+
+}  // namespace qv

@@ -1,0 +1,45 @@
+// One SDL audio output device per player. SDL's audio subsystem is started
+// with a reference count, so closing one player's device never silences
+// another. When no device can be opened, the process falls back once to
+// SDL's "dummy" driver, which consumes sound at real-time pace, so playback
+// keeps its timing on machines without sound.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace qv {
+
+class TAudioDevice {
+ public:
+  // Fills `len` bytes of signed 16-bit interleaved samples; runs on SDL's
+  // audio thread. The buffer is not pre-filled.
+  using TFill = std::function<void(uint8_t* stream, int len)>;
+
+  TAudioDevice() = default;
+  ~TAudioDevice() { Close(); }
+  TAudioDevice(const TAudioDevice&) = delete;
+  TAudioDevice& operator=(const TAudioDevice&) = delete;
+
+  // Opens a paused device for signed 16-bit samples in the machine's byte
+  // order at `rate` with `channels`, 1024 samples per callback. False with
+  // SDL's error text in `error`.
+  bool Open(int rate, int channels, TFill fill, std::string& error);
+  // Starts or pauses the callbacks.
+  void Run(bool running);
+  // Closes the device; waits for a callback in progress.
+  void Close();
+  bool IsOpen() const { return device_ != 0; }
+  // The name of the driver SDL uses ("dummy" after the fallback).
+  static std::string DriverName();
+
+ private:
+  static void Callback(void* self, uint8_t* stream, int len);
+
+  uint32_t device_ = 0;
+  bool subsystem_ = false;
+  TFill fill_;
+};
+
+}  // namespace qv
