@@ -1,7 +1,9 @@
 #include "player/AudioDevice.h"
 
 #include <cstdlib>
+#include <chrono>
 #include <cstring>
+#include <vector>
 #include <mutex>
 
 #include "engine/runtime/FFApi.h"
@@ -73,6 +75,14 @@ bool TAudioDevice::Open(int rate, int channels, TFill fill, std::string& error) 
       g_users = 0, subsystem_ = false;
   }
   if (device_ == 0) {
+    const char* driver = ff::SDL_GetCurrentAudioDriver();
+    if (driver && std::strcmp(driver, "dummy") == 0) {
+      // No sound either way: keep the pace without SDL.
+      silentStop_ = false;
+      silentRunning_ = false;
+      silent_ = std::thread(&TAudioDevice::RunSilent, this, rate, channels);
+      return true;
+    }
     error = SdlError();
     if (subsystem_) ReleaseSubsystem();
     subsystem_ = false;
@@ -84,9 +94,29 @@ bool TAudioDevice::Open(int rate, int channels, TFill fill, std::string& error) 
 
 void TAudioDevice::Run(bool running) {
   if (device_) ff::SDL_PauseAudioDevice(device_, running ? 0 : 1);
+  silentRunning_ = running;
+}
+
+void TAudioDevice::RunSilent(int rate, int channels) {
+  constexpr int kSamples = 1024;
+  std::vector<uint8_t> buffer(static_cast<size_t>(kSamples) * 2 * channels);
+  const auto period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(static_cast<double>(kSamples) / rate));
+  auto next = std::chrono::steady_clock::now();
+  while (!silentStop_) {
+    if (silentRunning_) Callback(this, buffer.data(), static_cast<int>(buffer.size()));
+    next += period;
+    const auto now = std::chrono::steady_clock::now();
+    if (next < now - std::chrono::seconds(1)) next = now;  // after a long stall, no catching up
+    std::this_thread::sleep_until(next);
+  }
 }
 
 void TAudioDevice::Close() {
+  if (silent_.joinable()) {
+    silentStop_ = true;
+    silent_.join();
+  }
   if (device_) {
     ff::SDL_CloseAudioDevice(device_);  // waits for a running callback
     device_ = 0;

@@ -2,12 +2,16 @@
 // with a reference count, so closing one player's device never silences
 // another. When no device can be opened, the process falls back once to
 // SDL's "dummy" driver, which consumes sound at real-time pace, so playback
-// keeps its timing on machines without sound.
+// keeps its timing on machines without sound. The dummy driver opens one
+// device at a time; further players then get a silent device of our own
+// that asks for samples at the same pace.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <atomic>
 #include <string>
+#include <thread>
 
 namespace qv {
 
@@ -30,14 +34,18 @@ class TAudioDevice {
   void Run(bool running);
   // Closes the device; waits for a callback in progress.
   void Close();
-  bool IsOpen() const { return device_ != 0; }
+  bool IsOpen() const { return device_ != 0 || silent_.joinable(); }
   // The name of the driver SDL uses ("dummy" after the fallback).
   static std::string DriverName();
 
  private:
   static void Callback(void* self, uint8_t* stream, int len);
 
+  void RunSilent(int rate, int channels);
+
   uint32_t device_ = 0;
+  std::thread silent_;
+  std::atomic<bool> silentRunning_{false}, silentStop_{false};
   bool subsystem_ = false;
   TFill fill_;
 };

@@ -57,6 +57,8 @@ std::unique_ptr<TPlayContext> TPlayContext::Create(const std::string& fileName, 
     return nullptr;
   }
   if (!is->HasVideo() && !is->options_.DisableDisplay) is->AudioDisplay = 1;
+  is->SetState(psPlay);
+  is->playStarted_.Set();
   is->refreshThread_ = std::thread(&TPlayContext::RefreshThreadMain, is.get());
   is->playThread_ = std::thread(&TPlayContext::PlayThreadMain, is.get());
   return is;
@@ -506,7 +508,6 @@ void TPlayContext::PostLoopEvent(TLoopEvent event) {
 }
 
 void TPlayContext::PlayThreadMain() {
-  SetState(psPlay);
   for (bool running = true; running;) {
     TLoopEvent event;
     {

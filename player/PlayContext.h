@@ -137,6 +137,7 @@ class TPlayContext {
     double Pts = 0, TargetClock = 0;
     int64_t Pos = -1;
     AVRational sar{0, 1};
+    bool firstAfterFlush = false;  // the picture a seek went to: shown, never dropped as late
   };
   struct TSubPicture {
     double Pts = 0;
@@ -213,6 +214,7 @@ class TPlayContext {
   std::atomic<int> StartupSteps{0};
   bool eofReached_ = false;  // read thread
   TManualEvent SeekDone{true}, FrameQueued{true};
+  TManualEvent playStarted_;  // psPlay is posted: the decoders may report
   std::atomic<TPlayState> state_{psPlay};
   std::atomic<int64_t> position_{-1};
   std::atomic<int64_t> picturesShown_{0}, picturesLate_{0};
@@ -244,6 +246,7 @@ class TPlayContext {
   // Decoder thread only.
   int64_t FaultyPts = 0, FaultyDts = 0, LastPtsForFaults = INT64_MIN, LastDtsForFaults = INT64_MIN;
   bool decoderDrained_ = false;
+  bool firstAfterFlush_ = false;
   SwsPtr toRgb_;
   std::shared_ptr<TFrameBitmap> spare_;
   // The hook.

@@ -2,6 +2,7 @@
 // display refresh of the play thread.
 #include <chrono>
 #include <cmath>
+#include <utility>
 
 #include "engine/runtime/FFApi.h"
 #include "engine/runtime/MainThread.h"
@@ -17,6 +18,9 @@ double Now() { return ff::av_gettime() / 1e6; }
 
 void TPlayContext::VideoThreadMain() {
   FramePtr frame(ff::av_frame_alloc());
+  // Start-up pictures report psPause only after psPlay.
+  while (!playStarted_.Wait(10))
+    if (videoq_.Aborted()) return;
   for (;;) {
     while (Paused && !videoq_.Aborted() && !SeekWhilePaused && StartupSteps == 0) SleepMs(10);
     const int got = FetchPicture(frame.get());
@@ -94,6 +98,7 @@ int TPlayContext::FetchPicture(AVFrame* frame) {
       LastPtsForFaults = LastDtsForFaults = INT64_MIN;
       decoderDrained_ = false;
       VideoDecoderEnded = false;
+      firstAfterFlush_ = true;
       FlushSeen = true;
       return 0;
     }
@@ -144,6 +149,7 @@ bool TPlayContext::OutputPicture(AVFrame* frame, double pts, int64_t pos) {
   slot.Pts = pts;
   slot.Pos = pos;
   slot.sar = ff::av_guess_sample_aspect_ratio(ic_.get(), videoSt_, frame);
+  slot.firstAfterFlush = std::exchange(firstAfterFlush_, false);
   std::lock_guard lock(pictqMutex_);
   pictqWindex_ = (pictqWindex_ + 1) % 2;
   slot.TargetClock = ComputeTarget(pts);
@@ -244,7 +250,7 @@ void TPlayContext::Refresh(bool consume) {
       const double next = pictqSize_ == 2 ? pictq_[(pictqRindex_ + 1) % 2].TargetClock
                                           : slot.TargetClock + VideoClock - slot.Pts;
       const bool afterSeek = DropAfterSeek;
-      if (afterSeek || (now > next && !IsCapture)) {
+      if (afterSeek || (now > next && !IsCapture && !slot.firstAfterFlush)) {
         SkipFrames *= 1.05;
         if (afterSeek || pictqSize_ == 2 || now > next + 0.5) {
           pictqRindex_ = (pictqRindex_ + 1) % 2;

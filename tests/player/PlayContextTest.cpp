@@ -172,6 +172,8 @@ TEST_F(PlayContextTest, TheEndOfAFileGivesExactlyOneEndState) {
     ASSERT_GT(duration, 0);
     const int limitMs = static_cast<int>(duration / 1000) + 500 + kLoadAllowanceMs;
     ASSERT_TRUE(collector.WaitState(psEnd, limitMs + 3000));
+    SleepMs(1000);
+    EXPECT_EQ(collector.CountState(psEnd), 1);
     std::chrono::steady_clock::time_point endAt{};
     int64_t lastPosition = -1;
     for (const auto& e : collector.All()) {
@@ -182,8 +184,6 @@ TEST_F(PlayContextTest, TheEndOfAFileGivesExactlyOneEndState) {
     const auto tookMs = std::chrono::duration_cast<std::chrono::milliseconds>(endAt - opened).count();
     EXPECT_LE(tookMs, limitMs);
     EXPECT_GE(tookMs, duration / 1000 - 300) << "not before the content has played";
-    SleepMs(1000);
-    EXPECT_EQ(collector.CountState(psEnd), 1);
     EXPECT_EQ(lastPosition, duration);
     c.reset();
     EXPECT_TRUE(WaitFor([&] { return collector.CountState(psStop) == 1; }, 2000));
