@@ -1,10 +1,10 @@
 #include "player/AudioDevice.h"
 
-#include <cstdlib>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
-#include <vector>
 #include <mutex>
+#include <vector>
 
 #include "engine/runtime/FFApi.h"
 

@@ -7,9 +7,9 @@
 // that asks for samples at the same pace.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
-#include <atomic>
 #include <string>
 #include <thread>
 

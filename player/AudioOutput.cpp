@@ -41,7 +41,8 @@ void TPlayContext::FillAudio(uint8_t* stream, int len) {
     const int take = std::min(len, size - index);
     const int volume = audioVolume_;
     if (!mute_ && volume > 0)
-      ff::SDL_MixAudioFormat(stream, audioBuf_.data() + index, AUDIO_S16SYS, static_cast<uint32_t>(take), volume);
+      ff::SDL_MixAudioFormat(stream, audioBuf_.data() + index, AUDIO_S16SYS, static_cast<uint32_t>(take),
+                             volume);
     stream += take;
     len -= take;
     std::lock_guard lock(audioClockMutex_);
@@ -71,7 +72,8 @@ int TPlayContext::DecodeAudioChunk() {
             ff::swr_init(s) < 0) {
           ff::swr_free(&s);
           const char* from = ff::av_get_sample_fmt_name(static_cast<AVSampleFormat>(frame->format));
-          Report(llError, std::string("Cannot convert ") + (from ? from : "?") + " sample format to s16 sample format");
+          Report(llError, std::string("Cannot convert ") + (from ? from : "?") +
+                              " sample format to s16 sample format");
           continue;
         }
         swr_.reset(s);
@@ -84,8 +86,8 @@ int TPlayContext::DecodeAudioChunk() {
       const size_t bytes = static_cast<size_t>(capacity) * 2 * audioChannels_;
       if (audioBuf_.size() < bytes) audioBuf_.resize(bytes);
       uint8_t* out[1] = {audioBuf_.data()};
-      const int samples = ff::swr_convert(swr_.get(), out, capacity,
-                                          const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+      const int samples = ff::swr_convert(
+          swr_.get(), out, capacity, const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
       if (samples < 0) {
         Report(llError, "av_audio_convert() failed");
         continue;

@@ -29,9 +29,13 @@ void TPacketQueue::Append(TQueuedPacket entry, int64_t bytes) {
   arrived_.notify_all();
 }
 
-void TPacketQueue::PutFlush() { Append(TQueuedPacket{TQueuedKind::Flush, nullptr}, kEntryOverhead); }
+void TPacketQueue::PutFlush() {
+  Append(TQueuedPacket{TQueuedKind::Flush, nullptr}, kEntryOverhead);
+}
 
-void TPacketQueue::PutEnd() { Append(TQueuedPacket{TQueuedKind::End, nullptr}, kEntryOverhead); }
+void TPacketQueue::PutEnd() {
+  Append(TQueuedPacket{TQueuedKind::End, nullptr}, kEntryOverhead);
+}
 
 int TPacketQueue::Get(TQueuedPacket& entry, bool block) {
   std::unique_lock lock(mutex_);

@@ -15,7 +15,9 @@
 namespace qv {
 namespace {
 
-void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void SleepMs(int ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 // Reading pauses while the queues hold more than this in all...
 constexpr int64_t kMaxQueueBytes = 0xF00000;
@@ -64,7 +66,9 @@ std::unique_ptr<TPlayContext> TPlayContext::Create(const std::string& fileName, 
   return is;
 }
 
-TPlayContext::~TPlayContext() { Close(); }
+TPlayContext::~TPlayContext() {
+  Close();
+}
 
 void TPlayContext::Close() {
   std::lock_guard lock(closeMutex_);
@@ -93,7 +97,9 @@ void TPlayContext::StopThreads() {
   if (refreshThread_.joinable()) refreshThread_.join();
 }
 
-void TPlayContext::Report(TLogLevel level, const std::string& text) const { FFLogger()->Log(this, level, text); }
+void TPlayContext::Report(TLogLevel level, const std::string& text) const {
+  FFLogger()->Log(this, level, text);
+}
 
 int TPlayContext::InterruptCallback(void* self) {
   return static_cast<TPlayContext*>(self)->AbortRequest.load() ? 1 : 0;
@@ -132,7 +138,8 @@ void TPlayContext::ReadThreadMain() {
       ContainerDuration = ic_->duration != AV_NOPTS_VALUE ? ic_->duration : -1;
       for (unsigned i = 0; i < ic_->nb_streams; ++i) ic_->streams[i]->discard = AVDISCARD_ALL;
       int video = -1, audio = -1, subtitle = -1;
-      if (!options_.DisableVideo) video = ff::av_find_best_stream(ic_.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+      if (!options_.DisableVideo)
+        video = ff::av_find_best_stream(ic_.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
       if (!options_.DisableAudio)
         audio = ff::av_find_best_stream(ic_.get(), AVMEDIA_TYPE_AUDIO, -1, video, nullptr, 0);
       if (!options_.DisableVideo)
@@ -227,8 +234,9 @@ void TPlayContext::ExecuteSeek() {
   const int flags = SeekFlags;
   const int64_t minTs = relative > 0 ? target - relative + 2 : INT64_MIN;
   const int64_t maxTs = relative < 0 ? target - relative - 2 : INT64_MAX;
-  int ret = minTs <= target && target <= maxTs ? ff::avformat_seek_file(ic_.get(), -1, minTs, target, maxTs, flags)
-                                               : AVERROR(EINVAL);
+  int ret = minTs <= target && target <= maxTs
+                ? ff::avformat_seek_file(ic_.get(), -1, minTs, target, maxTs, flags)
+                : AVERROR(EINVAL);
   if (ret < 0) ret = ff::av_seek_frame(ic_.get(), -1, target, flags);
   if (ret < 0) ret = ff::av_seek_frame(ic_.get(), -1, target, flags ^ AVSEEK_FLAG_BACKWARD);
   if (ret < 0) {
@@ -291,8 +299,9 @@ bool TPlayContext::OpenStream(int index) {
       audioDec_ = std::move(dec);
       audioFrame_.reset(ff::av_frame_alloc());
       ring_.assign(kRingSamples, 0);
-      if (audioRate_ <= 0 || !device_.Open(audioRate_, audioChannels_,
-                                           [this](uint8_t* s, int n) { FillAudio(s, n); }, error)) {
+      if (audioRate_ <= 0 ||
+          !device_.Open(
+              audioRate_, audioChannels_, [this](uint8_t* s, int n) { FillAudio(s, n); }, error)) {
         Report(llError, "SDL_OpenAudio() failed: " + error);
         TCodecLock codecLock;
         audioDec_.reset();
@@ -349,9 +358,7 @@ void TPlayContext::CloseStreams() {
   }
   if (videoStream_ >= 0) {
     videoq_.Abort();
-    {
-      std::lock_guard lock(pictqMutex_);
-    }
+    { std::lock_guard lock(pictqMutex_); }
     pictqCond_.notify_all();
     if (videoThread_.joinable()) videoThread_.join();
     videoq_.Flush();
@@ -360,9 +367,7 @@ void TPlayContext::CloseStreams() {
   if (subtitleStream_ >= 0) {
     subtitleq_.Abort();
     SubtitleStreamChanged = true;
-    {
-      std::lock_guard lock(subpqMutex_);
-    }
+    { std::lock_guard lock(subpqMutex_); }
     subpqCond_.notify_all();
     if (subtitleThread_.joinable()) subtitleThread_.join();
     subtitleq_.Flush();
@@ -446,9 +451,13 @@ void TPlayContext::SetAspectRatio(float aspect) {
   if (aspectRatio_.exchange(aspect) != aspect) PostLoopEvent(TLoopEvent::ResetVideo);
 }
 
-void TPlayContext::SetAudioVolume(int volume) { audioVolume_ = std::clamp(volume, 0, SDL_MIX_MAXVOLUME); }
+void TPlayContext::SetAudioVolume(int volume) {
+  audioVolume_ = std::clamp(volume, 0, SDL_MIX_MAXVOLUME);
+}
 
-void TPlayContext::SetMute(bool mute) { mute_ = mute; }
+void TPlayContext::SetMute(bool mute) {
+  mute_ = mute;
+}
 
 void TPlayContext::SetScreenSize(int width, int height) {
   screenWidth_ = std::max(width, 0);
@@ -456,7 +465,9 @@ void TPlayContext::SetScreenSize(int width, int height) {
   PostLoopEvent(TLoopEvent::Resize);
 }
 
-void TPlayContext::Expose() { PostLoopEvent(TLoopEvent::Expose); }
+void TPlayContext::Expose() {
+  PostLoopEvent(TLoopEvent::Expose);
+}
 
 void TPlayContext::SetState(TPlayState state) {
   state_ = state;

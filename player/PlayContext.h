@@ -39,11 +39,11 @@ namespace qv {
 struct TPlayOptions {
   bool DisableAudio = false;
   bool DisableVideo = false;
-  bool DisableDisplay = false;  // no pictures at all (implies DisableVideo); no waveform
-  int FrameWidth = 0, FrameHeight = 0;  // picture size handed to the demuxer (capture devices)
+  bool DisableDisplay = false;            // no pictures at all (implies DisableVideo); no waveform
+  int FrameWidth = 0, FrameHeight = 0;    // picture size handed to the demuxer (capture devices)
   int ScreenWidth = 0, ScreenHeight = 0;  // drawing surface; 0: the picture's size
-  float AspectRatio = 0;  // > 0 forced, 0 the video's own, < 0 fill the surface
-  int AudioVolume = 128;  // 0..128
+  float AspectRatio = 0;                  // > 0 forced, 0 the video's own, < 0 fill the surface
+  int AudioVolume = 128;                  // 0..128
   bool Mute = false;
 };
 
@@ -101,7 +101,7 @@ class TPlayContext {
   int VideoWidth() const { return videoWidth_; }
   int VideoHeight() const { return videoHeight_; }
   int64_t Duration() const { return ContainerDuration; }  // µs, -1 unknown
-  int64_t StartTime() const { return ContainerStart; }  // µs
+  int64_t StartTime() const { return ContainerStart; }    // µs
   bool IsImage2() const { return IsImage2_; }
   TPlayState State() const { return state_.load(); }
   int64_t Position() const { return position_.load(); }  // µs, -1 before the first update
@@ -280,7 +280,7 @@ class TPlayContext {
   int audioBufSize_ = 0, audioBufIndex_ = 0;  // under audioClockMutex_
   bool audioBufSilence_ = true;
   std::atomic<int64_t> lastCallbackUs_{0};
-  int AudioDisplay = 0;
+  std::atomic<int> AudioDisplay{0};  // 1: the waveform is drawn
   // The sample ring of the waveform.
   static constexpr int kRingSamples = 0x20000;
   mutable std::mutex ringMutex_;

@@ -30,8 +30,8 @@ void TPlayContext::SubtitleThreadMain() {
       delete s;
     });
     int got = 0;
-    const int ret = ff::avcodec_decode_subtitle2(subtitleDec_.get(), sub.get(), &got,
-                                                 const_cast<AVPacket*>(packet));
+    const int ret =
+        ff::avcodec_decode_subtitle2(subtitleDec_.get(), sub.get(), &got, const_cast<AVPacket*>(packet));
     if (ret >= 0 && got && sub->format == 0) {
       std::lock_guard lock(subpqMutex_);
       subpq_.push_back(TSubPicture{pts, std::move(sub)});

@@ -11,8 +11,12 @@
 namespace qv {
 namespace {
 
-void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-double Now() { return ff::av_gettime() / 1e6; }
+void SleepMs(int ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+double Now() {
+  return ff::av_gettime() / 1e6;
+}
 
 }  // namespace
 
@@ -159,9 +163,9 @@ bool TPlayContext::OutputPicture(AVFrame* frame, double pts, int64_t pos) {
 
 bool TPlayContext::ConvertPicture(const AVFrame* frame, TFrameBitmap& bitmap) {
   if (bitmap.Empty()) return false;
-  toRgb_.reset(ff::sws_getCachedContext(toRgb_.release(), frame->width, frame->height,
-                                        static_cast<AVPixelFormat>(frame->format), bitmap.Width(),
-                                        bitmap.Height(), AV_PIX_FMT_BGR24, SWS_BICUBIC, nullptr, nullptr, nullptr));
+  toRgb_.reset(ff::sws_getCachedContext(
+      toRgb_.release(), frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
+      bitmap.Width(), bitmap.Height(), AV_PIX_FMT_BGR24, SWS_BICUBIC, nullptr, nullptr, nullptr));
   if (!toRgb_) {
     Report(llError, "Cannot initialize the toRGB conversion context");
     return false;
@@ -283,7 +287,8 @@ void TPlayContext::UpdateSurface(bool force, int pictureWidth, int pictureHeight
     pictureHeight_ = pictureHeight;
   }
   if (!force && surfaceWidth_ > 0 && screenWidth_ <= 0 && pictureWidth <= 0) return;
-  ChooseSurfaceSize(screenWidth_, screenHeight_, pictureWidth_, pictureHeight_, surfaceWidth_, surfaceHeight_);
+  ChooseSurfaceSize(screenWidth_, screenHeight_, pictureWidth_, pictureHeight_, surfaceWidth_,
+                    surfaceHeight_);
 }
 
 void TPlayContext::Display(const TPictureSlot* slot) {
@@ -320,8 +325,8 @@ void TPlayContext::PresentPicture(const std::shared_ptr<TFrameBitmap>& bitmap, A
   TPresentation where;
   where.surfaceWidth = surfaceWidth_;
   where.surfaceHeight = surfaceHeight_;
-  where.rect = ComputeDisplayRect(aspectRatio_, sar, bitmap->Width(), bitmap->Height(), surfaceWidth_,
-                                  surfaceHeight_);
+  where.rect =
+      ComputeDisplayRect(aspectRatio_, sar, bitmap->Width(), bitmap->Height(), surfaceWidth_, surfaceHeight_);
   where.pts = std::llround(pts * 1e6) - ContainerStart;
   where.repeat = repeat;
   const TFrameBitmap& shown = WithSubtitles(*bitmap, pts);

@@ -13,10 +13,10 @@ namespace qv {
 
 struct TPresentation {
   int surfaceWidth = 0, surfaceHeight = 0;  // the drawing surface
-  TDisplayRect rect;  // where the picture goes, inside the surface
-  int64_t pts = -1;  // the picture's time in µs from the start of the file; -1: unknown
+  TDisplayRect rect;                        // where the picture goes, inside the surface
+  int64_t pts = -1;       // the picture's time in µs from the start of the file; -1: unknown
   bool waveform = false;  // the picture is the waveform of a file without video
-  bool repeat = false;  // a redraw of the picture presented before (expose, resize, paused)
+  bool repeat = false;    // a redraw of the picture presented before (expose, resize, paused)
 };
 
 class IVideoSink {

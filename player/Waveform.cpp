@@ -8,7 +8,9 @@ namespace qv {
 namespace {
 
 constexpr int kN = kWaveformRingSamples;
-int Wrap(int i) { return ((i % kN) + kN) % kN; }
+int Wrap(int i) {
+  return ((i % kN) + kN) % kN;
+}
 
 void SetWhite(TFrameBitmap& bitmap, int x, int y) {
   if (x < 0 || y < 0 || x >= bitmap.Width() || y >= bitmap.Height()) return;
@@ -38,7 +40,8 @@ int FindWaveformStart(const int16_t* ring, int start, int channels) {
 }
 
 void DrawWaveform(TFrameBitmap& bitmap, const int16_t* ring, int start, int channels) {
-  for (int y = 0; y < bitmap.Height(); ++y) std::memset(bitmap.ScanLine(y), 0, static_cast<size_t>(bitmap.Width()) * 3);
+  for (int y = 0; y < bitmap.Height(); ++y)
+    std::memset(bitmap.ScanLine(y), 0, static_cast<size_t>(bitmap.Width()) * 3);
   if (channels < 1) return;
   const int w = bitmap.Width(), hTotal = bitmap.Height();
   const int h = hTotal / channels;

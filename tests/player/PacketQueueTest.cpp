@@ -28,7 +28,8 @@ TEST_F(PacketQueueTest, KeepsOrderAndCountsPayloadPlusOverhead) {
   EXPECT_EQ(q.Count(), 4);
   EXPECT_EQ(q.Size(), 110 + 4 * TPacketQueue::kEntryOverhead);
   TQueuedPacket e;
-  const TQueuedKind kinds[] = {TQueuedKind::Flush, TQueuedKind::Packet, TQueuedKind::Packet, TQueuedKind::End};
+  const TQueuedKind kinds[] = {TQueuedKind::Flush, TQueuedKind::Packet, TQueuedKind::Packet,
+                               TQueuedKind::End};
   const int sizes[] = {0, 100, 10, 0};
   for (int i = 0; i < 4; ++i) {
     ASSERT_EQ(q.Get(e, false), 1);

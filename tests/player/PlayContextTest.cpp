@@ -20,7 +20,7 @@ using test::FixturePath;
 using test::SleepMs;
 using test::WaitFor;
 
-constexpr int64_t kFrameUs = 40000;  // fixtures run at 25 fps
+constexpr int64_t kFrameUs = 40000;        // fixtures run at 25 fps
 constexpr int64_t kGopUs = 12 * kFrameUs;  // a key frame every 12 pictures
 // Allowance for a loaded machine on top of what playback itself promises.
 constexpr int kLoadAllowanceMs = 1000;
@@ -89,7 +89,8 @@ TEST_F(PlayContextTest, SeekWithWaitingLandsOnAKeyFrameOrOnTheExactPicture) {
     int64_t earliest, latest;  // relative to the target
   };
   const int64_t target = 1300000;
-  for (const Case& k : {Case{"key frame", 0, -kGopUs, kFrameUs}, Case{"any", AVSEEK_FLAG_ANY, -kFrameUs, kFrameUs}}) {
+  for (const Case& k :
+       {Case{"key frame", 0, -kGopUs, kFrameUs}, Case{"any", AVSEEK_FLAG_ANY, -kFrameUs, kFrameUs}}) {
     SCOPED_TRACE(k.name);
     auto c = Open(Fixture::MovMpeg4Pcm);
     ASSERT_TRUE(c);
@@ -115,8 +116,8 @@ TEST_F(PlayContextTest, SeekWhilePausedShowsTheNewPictureAndStaysPaused) {
   const size_t before = sink_.NewCount();
   const int64_t target = 2000000;
   c->Seek(0, true, target);
-  ASSERT_TRUE(WaitFor([&] { return sink_.NewCount() > before && sink_.New().back().where.pts >= target - kGopUs; },
-                      5000));
+  ASSERT_TRUE(WaitFor(
+      [&] { return sink_.NewCount() > before && sink_.New().back().where.pts >= target - kGopUs; }, 5000));
   SleepMs(500);
   const size_t settled = sink_.NewCount();
   SleepMs(500);
@@ -230,7 +231,8 @@ TEST_F(PlayContextTest, HookSeesEveryPictureWithItsTimeAndCanBeSwitchedOff) {
     ++calls;
   });
   ASSERT_TRUE(WaitFor([&] { return calls >= 5; }, 5000));
-  ASSERT_TRUE(WaitFor([&] { return sink_.Last().Bits()[0] == 255; }, 3000)) << "the sink gets the hook's picture";
+  ASSERT_TRUE(WaitFor([&] { return sink_.Last().Bits()[0] == 255; }, 3000))
+      << "the sink gets the hook's picture";
   c->SetHook(nullptr);
   const int after = calls;
   SleepMs(300);
@@ -248,6 +250,43 @@ TEST_F(PlayContextTest, HookSeesEveryPictureWithItsTimeAndCanBeSwitchedOff) {
   EXPECT_GE(test::BitmapMarker(sink_.Last()), 0);
 }
 
+TEST_F(PlayContextTest, TheHostsSurfaceAndAspectReachTheSink) {
+  TPlayOptions options;
+  options.ScreenWidth = 800;
+  options.ScreenHeight = 600;
+  auto c = Open(Fixture::MovMpeg4Pcm, true, options);
+  ASSERT_TRUE(c);
+  ASSERT_TRUE(collector_.WaitState(psPause, 5000));
+  ASSERT_TRUE(WaitFor([&] { return sink_.NewCount() >= 1; }, 3000));
+  auto last = sink_.All().back().where;
+  EXPECT_EQ(last.surfaceWidth, 800);
+  EXPECT_EQ(last.surfaceHeight, 600);
+  EXPECT_EQ(last.rect, (TDisplayRect{0, 0, 800, 600}));  // 4:3 on 4:3
+
+  struct Step {
+    const char* name;
+    std::function<void()> act;
+    TDisplayRect expected;
+  };
+  const Step steps[] = {
+      {"wider surface: bars left and right", [&] { c->SetScreenSize(1000, 600); }, {100, 0, 800, 600}},
+      {"negative aspect fills", [&] { c->SetAspectRatio(-1); }, {0, 0, 1000, 600}},
+      {"forced 16:9", [&] { c->SetAspectRatio(16.0f / 9); }, {0, 19, 1000, 562}},
+      {"uncovered surface is drawn again", [&] { c->Expose(); }, {0, 19, 1000, 562}},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.name);
+    const size_t before = sink_.All().size();
+    s.act();
+    ASSERT_TRUE(WaitFor([&] { return sink_.All().size() > before; }, 3000));
+    last = sink_.All().back().where;
+    EXPECT_TRUE(last.repeat) << "a redraw of the paused picture";
+    EXPECT_EQ(last.rect, s.expected) << last.rect.x << "," << last.rect.y << " " << last.rect.width << "x"
+                                     << last.rect.height;
+  }
+  EXPECT_TRUE(c->IsPaused());
+}
+
 TEST_F(PlayContextTest, AudioOnlyFilesDrawTheWaveform) {
   auto c = Open(Fixture::WavAudio);
   ASSERT_TRUE(c);
@@ -255,7 +294,8 @@ TEST_F(PlayContextTest, AudioOnlyFilesDrawTheWaveform) {
   ASSERT_TRUE(WaitFor(
       [&] {
         auto all = sink_.All();
-        return std::any_of(all.begin(), all.end(), [](const auto& p) { return p.where.waveform && !p.allBlack; });
+        return std::any_of(all.begin(), all.end(),
+                           [](const auto& p) { return p.where.waveform && !p.allBlack; });
       },
       5000));
   const auto p = sink_.All().back();
@@ -275,7 +315,8 @@ TEST_F(PlayContextTest, PlayersOpenAndCloseInALoopWithoutSilencingEachOther) {
     std::unique_ptr<TPlayContext> players[3];
     for (int i = 0; i < 3; ++i) {
       std::string error;
-      players[i] = TPlayContext::Create(FixturePath(files[i]).string(), {}, &sinks[i], &queues[i], i == 2, error);
+      players[i] =
+          TPlayContext::Create(FixturePath(files[i]).string(), {}, &sinks[i], &queues[i], i == 2, error);
       ASSERT_TRUE(players[i]) << error;
     }
     SleepMs(200 + 100 * round);

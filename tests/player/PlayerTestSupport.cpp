@@ -16,7 +16,8 @@ int BitmapMarker(const TFrameBitmap& bitmap) {
   if (bitmap.Empty()) return -1;
   std::vector<uint8_t> luma(static_cast<size_t>(bitmap.Width()) * bitmap.Height());
   for (int y = 0; y < bitmap.Height(); ++y)
-    for (int x = 0; x < bitmap.Width(); ++x) luma[static_cast<size_t>(y) * bitmap.Width() + x] = bitmap.ScanLine(y)[x * 3 + 1];
+    for (int x = 0; x < bitmap.Width(); ++x)
+      luma[static_cast<size_t>(y) * bitmap.Width() + x] = bitmap.ScanLine(y)[x * 3 + 1];
   return ReadFrameMarker(luma.data(), bitmap.Width(), bitmap.Width(), bitmap.Height());
 }
 
@@ -97,6 +98,8 @@ bool WaitFor(const std::function<bool()>& ready, int ms) {
   return true;
 }
 
-void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+void SleepMs(int ms) {
+  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
 
 }  // namespace qv::test

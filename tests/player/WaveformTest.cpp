@@ -13,11 +13,14 @@ std::vector<int16_t> SineRing(int period, int channels, double peak = 0.5) {
   std::vector<int16_t> ring(kWaveformRingSamples);
   for (int i = 0; i < kWaveformRingSamples / channels; ++i)
     for (int c = 0; c < channels; ++c)
-      ring[i * channels + c] = static_cast<int16_t>(std::lround(peak * 32767 * std::sin(2 * M_PI * i / period)));
+      ring[i * channels + c] =
+          static_cast<int16_t>(std::lround(peak * 32767 * std::sin(2 * M_PI * i / period)));
   return ring;
 }
 
-bool White(const TFrameBitmap& b, int x, int y) { return b.ScanLine(y)[x * 3] == 255; }
+bool White(const TFrameBitmap& b, int x, int y) {
+  return b.ScanLine(y)[x * 3] == 255;
+}
 
 TEST(Waveform, StartLandsOnTheSamePhaseOfASteadyTone) {
   const int channels = 2, period = 100;
