@@ -42,7 +42,12 @@ bool AcquireSubsystem(std::string& error) {
 }
 
 void ReleaseSubsystem() {
-  if (g_users > 0 && --g_users == 0) ff::SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (g_users > 0 && --g_users == 0) {
+    ff::SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    // Nothing else of SDL is in use in this process: let it free what its
+    // start-up made too.
+    if (ff::SDL_WasInit(SDL_INIT_EVERYTHING) == 0) ff::SDL_Quit();
+  }
 }
 
 }  // namespace
@@ -133,6 +138,10 @@ std::string TAudioDevice::DriverName() {
   std::lock_guard lock(AudioMutex());
   const char* name = g_users > 0 ? ff::SDL_GetCurrentAudioDriver() : nullptr;
   return name ? name : "";
+}
+
+void TAudioDevice::EndThread() {
+  if (ff::SDL_TLSCleanup) ff::SDL_TLSCleanup();
 }
 
 void TAudioDevice::Callback(void* self, uint8_t* stream, int len) {

@@ -37,6 +37,9 @@ class TAudioDevice {
   bool IsOpen() const { return device_ != 0 || silent_.joinable(); }
   // The name of the driver SDL uses ("dummy" after the fallback).
   static std::string DriverName();
+  // Frees what SDL keeps for the calling thread (its error text); call it
+  // at the end of a thread of ours that opened or closed a device.
+  static void EndThread();
 
  private:
   static void Callback(void* self, uint8_t* stream, int len);

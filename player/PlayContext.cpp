@@ -162,6 +162,7 @@ void TPlayContext::ReadThreadMain() {
   CloseStreams();
   if (ic_ && OnInputClosing) OnInputClosing();
   ic_.reset();
+  TAudioDevice::EndThread();
   if (failed) Status = -2;
 }
 

@@ -258,6 +258,7 @@ TEST_F(PlayContextTest, TheHostsSurfaceAndAspectReachTheSink) {
   ASSERT_TRUE(c);
   ASSERT_TRUE(collector_.WaitState(psPause, 5000));
   ASSERT_TRUE(WaitFor([&] { return sink_.NewCount() >= 1; }, 3000));
+  SleepMs(400);  // the start-up pictures are shown
   auto last = sink_.All().back().where;
   EXPECT_EQ(last.surfaceWidth, 800);
   EXPECT_EQ(last.surfaceHeight, 600);
