@@ -68,6 +68,7 @@ std::unique_ptr<TPlayContext> TPlayContext::Create(const std::string& fileName, 
 
 TPlayContext::~TPlayContext() {
   Close();
+  ff::av_channel_layout_uninit(&swrLayout_);
 }
 
 void TPlayContext::Close() {
