@@ -29,8 +29,8 @@ void TPacketQueue::Append(TQueuedPacket entry, int64_t bytes) {
   arrived_.notify_all();
 }
 
-void TPacketQueue::PutFlush() {
-  Append(TQueuedPacket{TQueuedKind::Flush, nullptr}, kEntryOverhead);
+void TPacketQueue::PutFlush(int serial) {
+  Append(TQueuedPacket{TQueuedKind::Flush, nullptr, serial}, kEntryOverhead);
 }
 
 void TPacketQueue::PutEnd() {

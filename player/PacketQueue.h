@@ -18,6 +18,7 @@ enum class TQueuedKind { Packet, Flush, End };
 struct TQueuedPacket {
   TQueuedKind kind = TQueuedKind::Packet;
   PacketPtr packet;  // only for kind Packet
+  int serial = 0;    // kind Flush: which seek it belongs to
 };
 
 class TPacketQueue {
@@ -28,7 +29,7 @@ class TPacketQueue {
   // Takes the packet's payload over (a packet without its own buffer is
   // copied). Answers false when that fails or the queue was aborted.
   bool Put(AVPacket* packet);
-  void PutFlush();
+  void PutFlush(int serial = 0);
   void PutEnd();
 
   // Under the mutex: -1 when aborted; 1 with an entry taken; 0 when empty

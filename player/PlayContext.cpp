@@ -245,6 +245,11 @@ void TPlayContext::ExecuteSeek() {
     Report(llError, fileName_ + ": error while seeking");
     if (videoStream_ >= 0) FrameQueued.Set();
   } else {
+    // Pictures decoded from here on until the video decoder meets this
+    // seek's flush marker belong to the old position: they are dropped and
+    // wake no waiter.
+    DropAfterSeek = true;
+    const int serial = ++seekSerial_;
     if (audioStream_ >= 0) {
       audioq_.Flush();
       audioq_.PutFlush();
@@ -256,7 +261,7 @@ void TPlayContext::ExecuteSeek() {
     if (videoStream_ >= 0) {
       FlushSeen = false;
       videoq_.Flush();
-      videoq_.PutFlush();
+      videoq_.PutFlush(serial);
       FrameQueued.Reset();
     }
   }

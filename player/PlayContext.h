@@ -212,7 +212,8 @@ class TPlayContext {
   std::atomic<int> SeekFlags{0};
   std::atomic<int64_t> SeekTarget{0}, SeekRelative{0};
   std::atomic<int> StartupSteps{0};
-  bool eofReached_ = false;  // read thread
+  std::atomic<int> seekSerial_{0};  // counts the seeks carried out
+  bool eofReached_ = false;         // read thread
   TManualEvent SeekDone{true}, FrameQueued{true};
   TManualEvent playStarted_;  // psPlay is posted: the decoders may report
   std::atomic<TPlayState> state_{psPlay};

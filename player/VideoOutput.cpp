@@ -37,7 +37,7 @@ void TPlayContext::VideoThreadMain() {
     }
     const double pts = frame->pts * av_q2d(videoSt_->time_base);
     if (!OutputPicture(frame.get(), pts, frame->pkt_pos)) break;
-    FrameQueued.Set();
+    if (!DropAfterSeek) FrameQueued.Set();
     EndPosted = false;
     if (const int steps = StartupSteps; steps != 0) {
       if (steps > 1) {
@@ -103,7 +103,8 @@ int TPlayContext::FetchPicture(AVFrame* frame) {
       decoderDrained_ = false;
       VideoDecoderEnded = false;
       firstAfterFlush_ = true;
-      FlushSeen = true;
+      // A marker left from before the latest seek does not end its dropping.
+      FlushSeen = entry.serial == seekSerial_;
       return 0;
     }
     case TQueuedKind::End:

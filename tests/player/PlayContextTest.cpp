@@ -92,9 +92,10 @@ TEST_F(PlayContextTest, SeekWithWaitingLandsOnAKeyFrameOrOnTheExactPicture) {
   for (const Case& k :
        {Case{"key frame", 0, -kGopUs, kFrameUs}, Case{"any", AVSEEK_FLAG_ANY, -kFrameUs, kFrameUs}}) {
     SCOPED_TRACE(k.name);
+    const size_t before = sink_.NewCount();
     auto c = Open(Fixture::MovMpeg4Pcm);
     ASSERT_TRUE(c);
-    ASSERT_TRUE(WaitFor([&] { return sink_.NewCount() >= 3; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return sink_.NewCount() >= before + 3; }, 5000));
     c->Seek(k.flags, true, target);
     const size_t after = sink_.NewCount();
     ASSERT_TRUE(WaitFor([&] { return sink_.NewCount() > after; }, 5000));
