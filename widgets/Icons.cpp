@@ -128,9 +128,7 @@ void DrawNote(QPainter& p, const QColor& color) {
 
 }  // namespace
 
-QPixmap DrawIcon(TIcon icon, int size) {
-  Canvas c(size);
-  QPainter& p = c.painter;
+void PaintIcon(QPainter& p, TIcon icon) {
   switch (icon) {
     case TIcon::App: {
       QLinearGradient g(0, 0, 0, 100);
@@ -245,6 +243,11 @@ QPixmap DrawIcon(TIcon icon, int size) {
       break;
     }
   }
+}
+
+QPixmap DrawIcon(TIcon icon, int size) {
+  Canvas c(size);
+  PaintIcon(c.painter, icon);
   return c.Finish();
 }
 
