@@ -1,6 +1,7 @@
 #include "app/ui/Startup.h"
 
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
 #include <QUrl>
@@ -74,6 +75,9 @@ QStringList FilesFromArguments(const QStringList& arguments) {
 
 int RunWindows(int& argc, char** argv, const TWindowOptions& options) {
   TApplication app(argc, argv);
+  // Ties the windows to the installed desktop entry (its icon and name in
+  // the desktop's task list).
+  QGuiApplication::setDesktopFileName(QStringLiteral("quorvex"));
   ApplyApplicationLook(app);
   qv::TQtDispatcher dispatcher;
   qv::SetMainThreadDispatcher(&dispatcher);
