@@ -184,8 +184,9 @@ std::string ManPage(const THelp& help, const std::vector<TFormat>& formats, cons
     << "The settings, shared by the windows and the command line (in \\fB$XDG_CONFIG_HOME/quorvex\\fR "
        "when that is set, or in \\fB$QUORVEX_DATA_DIR\\fR).\n"
     << ".TP\n.I ~/.config/quorvex/quorvexmovmp4format.ini\n"
-    << "The user's own copy of the format presets; when missing, the shipped "
-       "\\fI/usr/share/quorvex/quorvexmovmp4format.ini\\fR is used.\n"
+    << "The user's own copy of the format presets; when missing, the shipped one in the "
+       "\\fIshare/quorvex\\fR folder of the installation is used "
+       "(\\fI/usr/share/quorvex\\fR for the Debian package).\n"
     << ".TP\n.I ~/Videos/quorvexconv\n"
     << "The default output folder.\n";
   return o.str();
