@@ -196,7 +196,13 @@ void TAudioOut::MakeResampler(const AVFrame& samples) {
     ff::av_opt_set_double(swr, "rematrix_maxval", 1.0, 0);
     // Drift compensation needs the resampling stage even at equal rates.
     if (s.audioSyncMethod > 1) ff::av_opt_set_int(swr, "flags", SWR_FLAG_RESAMPLE, 0);
-    rc = ff::swr_init(swr);
+    // Mono into stereo: the sample goes into both sides at full level (the
+    // library's own matrix would put it 3 dB lower into each).
+    if (inChannels == 1 && enc->ch_layout.nb_channels == 2) {
+      static const double kBothSides[2] = {1.0, 1.0};
+      rc = ff::swr_set_matrix(swr, kBothSides, 1);
+    }
+    if (rc >= 0) rc = ff::swr_init(swr);
   }
   if (rc < 0 || !swr) {
     ff::av_channel_layout_uninit(&layout);
