@@ -274,11 +274,17 @@ void TAudioOut::Process(TInputStream& ist, const AVFrame& samples) {
   if (block.samples > 0) Deliver(block);
 }
 
+int TAudioOut::SyncMethod() const {
+  const int method = host_.Options().audioSyncMethod;
+  // Sound that must cover every picture fills and trims at least as "async" 1.
+  return ost_.pictureStream ? std::max(method, 1) : method;
+}
+
 bool TAudioOut::Synchronise(TInputStream& ist, TBlock& block, int inputRate) {
   const TOptionState& s = host_.Options();
   const int outputRate = ost_.encoder->sample_rate;
   const double inputTime = static_cast<double>(ist.pts - s.startTime) / AV_TIME_BASE;
-  if (s.audioSyncMethod == 0) {
+  if (SyncMethod() == 0) {
     ost_.syncOpts = std::llrint(inputTime * outputRate) - Pending();
     return true;
   }
@@ -496,8 +502,14 @@ void TAudioOut::SendFrame(int count, int taken) {
 }
 
 void TAudioOut::Flush() {
+  if (ost_.pictureStream && !started_) {
+    // No sound came at all: silence under every picture.
+    Start();
+    nextPts_ = 0;
+  }
   if (!started_ || nextPts_ == AV_NOPTS_VALUE) return;
   if (resample_) DrainResampler();
+  if (ost_.pictureStream) FitToPictures();
   const int rest = frameSize_ ? ff::av_audio_fifo_size(fifo_.get()) : 0;
   if (rest <= 0) return;
   PrepareFrame(frameSize_);
@@ -511,6 +523,28 @@ void TAudioOut::Flush() {
   ff::av_samples_set_silence(frame_->extended_data, rest, frameSize_ - rest, enc->ch_layout.nb_channels,
                              enc->sample_fmt);
   SendFrame(frameSize_, rest);
+}
+
+// Sound that covers the pictures ends where they end: silence makes up what
+// is missing, and what waits beyond the end in the FIFO is left out.
+void TAudioOut::FitToPictures() {
+  const AVCodecContext* enc = ost_.encoder.get();
+  const int64_t end = ff::av_rescale(ost_.pictureStream->endTime, enc->sample_rate, AV_TIME_BASE);
+  const int64_t waiting = ff::av_audio_fifo_size(fifo_.get());
+  int64_t missing = end - (nextPts_ + waiting);
+  if (missing < 0) {
+    ff::av_audio_fifo_drain(fifo_.get(), static_cast<int>(std::min(-missing, waiting)));
+    return;
+  }
+  constexpr int64_t kChunk = 1 << 16;
+  while (missing > 0) {
+    const int count = static_cast<int>(std::min(missing, kChunk));
+    const int channels = enc->ch_layout.nb_channels;
+    Grow(workBuffer_, count, enc->sample_fmt, channels);
+    ff::av_samples_set_silence(workBuffer_.planes.data(), 0, count, channels, enc->sample_fmt);
+    Deliver(TBlock{const_cast<const uint8_t* const*>(workBuffer_.planes.data()), count, enc->sample_fmt, channels});
+    missing -= count;
+  }
 }
 
 }  // namespace qv

@@ -67,6 +67,13 @@ int64_t GenericInt(const TTaskOptions& task, qv::TOptionContext context, const c
   return value;
 }
 
+// A muxer's option as its avformat_write_header would get it.
+std::string MuxerOption(const TTaskOptions& task, const char* muxer, const char* name) {
+  const qv::DictPtr options = task.MuxerOptions(ff::av_guess_format(muxer, nullptr, nullptr));
+  const AVDictionaryEntry* e = ff::av_dict_get(options.get(), name, nullptr, 0);
+  return e ? e->value : "-";
+}
+
 std::string Tag(uint32_t tag) {
   std::string text;
   for (int i = 0; i < 4; ++i) text += static_cast<char>((tag >> (8 * i)) & 0xFF);
@@ -95,7 +102,7 @@ const std::vector<TRow>& OutputRows() {
   static const std::vector<TRow> rows = {
       {"f=avi", [](T t) { return t.State().formatName; }, "avi"},
       {"packetsize=2048", [](T t) { return Text(GenericInt(t, qv::ocFormat, "packetsize")); }, "2048"},
-      {"muxrate=50000", [](T t) { return Text(GenericInt(t, qv::ocFormat, "muxrate")); }, "50000"},
+      {"muxrate=50000", [](T t) { return MuxerOption(t, "mpeg", "muxrate"); }, "50000"},
       {"muxdelay=0.25", [](T t) { return std::to_string(t.State().muxMaxDelay); }, "0.250000"},
       {"muxpreload=0.125", [](T t) { return std::to_string(t.State().muxPreload); }, "0.125000"},
       {"acodec=mp2", [](T t) { return t.State().audioCodecName; }, "mp2"},
@@ -138,8 +145,8 @@ const std::vector<TRow>& OutputRows() {
       {"timestamp=2001-02-03T04:05:06Z", [](T t) { return Text(t.State().recordingTimestamp); }, "981173106"},
       {"metadata=title=Mine", [](T t) { return LastMetadata(t.State(), "title"); }, "Mine"},
       {"target=pal-dvd",
-       [](T t) { return Text(t.State().frameWidth) + "x" + Text(t.State().frameHeight); },
-       "720x576"},
+       [](T t) { return t.State().formatName + " " + Text(t.State().frameRate.num / t.State().frameRate.den); },
+       "dvd 25"},
   };
   return rows;
 }
