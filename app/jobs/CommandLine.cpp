@@ -565,9 +565,10 @@ class TConversion {
     } else if (const auto bound = threadFile_.find(thread); bound != threadFile_.end()) {
       file = bound->second;
     }
-    // Verbose lines arrive whatever the level; errors are kept per file.
+    // Verbose lines arrive whatever the level; errors are kept per file
+    // (the engine's own failure, at llQuiet, comes back as the file's error).
     const bool error = level <= llError;
-    if (error && file >= 0) {
+    if (error && level != llQuiet && file >= 0) {
       TFileState& f = files_[static_cast<size_t>(file)];
       ++f.errorLines;
       f.errorTail.emplace_back(Trim(text));
@@ -918,7 +919,7 @@ class TConversion {
   }
 
   static constexpr int kMaxLibraryLines = 20;
-  static constexpr size_t kErrorTailLines = 5;
+  static constexpr size_t kErrorTailLines = 6;
 
   const TCommand& cmd_;
   const TConsole& con_;

@@ -46,7 +46,11 @@ TEST_F(SourceVariety, MonoIntoStereoKeepsTheLevelOnBothChannels) {
   const auto source = qv::test::DecodeAudioChannelRmsDbfs(FixturePath(Fixture::MonoVoice));
   ASSERT_EQ(source.size(), 1u);
   for (const int format : {200, 201, 204}) {
-    qv::test::FreshSettings().WriteString(FormatSection(format), "paraChannel", "2");
+    qv::IniFile settings = qv::test::FreshSettings();
+    settings.WriteString(FormatSection(format), "paraChannel", "2");
+    // At its default 128 kbit/s the MP3 encoder gives this pure tone 0.45 dB
+    // less, mono or stereo alike; at 320 it keeps the level.
+    if (format == 200) settings.WriteString(FormatSection(format), "paraAudioBitRate", "320");
     const fs::path out = Convert(Fixture::MonoVoice, format);
     if (out.empty()) continue;
     const auto levels = qv::test::DecodeAudioChannelRmsDbfs(out);
@@ -120,8 +124,10 @@ TEST_F(SourceVariety, AsyncLineFillsTheLateStart) {
   struct Case {
     std::vector<std::string> extra;
     double audioStart;
+    double frames;  // tolerance in audio frames
   };
-  const Case cases[] = {{{}, 0.5}, {{"--option", "async=1"}, 0.0}};
+  // Without the line the sound keeps its place (less the encoder's priming).
+  const Case cases[] = {{{}, 0.5, 2}, {{"--option", "async=1"}, 0.0, 1}};
   for (const Case& c : cases) {
     const fs::path out = Convert(Fixture::LateAudio, 0, c.extra);
     if (out.empty()) continue;
@@ -130,7 +136,7 @@ TEST_F(SourceVariety, AsyncLineFillsTheLateStart) {
     const StreamFacts* audio = facts.First(AVMEDIA_TYPE_AUDIO);
     ASSERT_TRUE(video && audio);
     const double audioFrame = 1024.0 / audio->sampleRate;
-    EXPECT_NEAR(audio->firstTime, c.audioStart, audioFrame) << c.extra.size();
+    EXPECT_NEAR(audio->firstTime, c.audioStart, c.frames * audioFrame) << c.extra.size();
     if (c.audioStart == 0) {
       EXPECT_NEAR(audio->endTime, video->endTime, 0.1);
     }
