@@ -65,14 +65,22 @@ bool TakeAlwaysAssigned(TOutputOptions& o, const std::string& name, const std::s
 // "metadata=KEY=VALUE" for a key the record's metadata also sets.
 void ClearMetadataField(TStreamInfo& m, const std::string& value) {
   const std::string_view key = qv::Trim(std::string_view(value).substr(0, value.find('=')));
-  if (key == "title") m.Title.clear();
-  else if (key == "author") m.Author.clear();
-  else if (key == "copyright") m.Copyright.clear();
-  else if (key == "comment") m.Comment.clear();
-  else if (key == "album") m.Album.clear();
-  else if (key == "genre") m.Genre.clear();
-  else if (key == "year") m.Year = -1;
-  else if (key == "track") m.Track = -1;
+  if (key == "title")
+    m.Title.clear();
+  else if (key == "author")
+    m.Author.clear();
+  else if (key == "copyright")
+    m.Copyright.clear();
+  else if (key == "comment")
+    m.Comment.clear();
+  else if (key == "album")
+    m.Album.clear();
+  else if (key == "genre")
+    m.Genre.clear();
+  else if (key == "year")
+    m.Year = -1;
+  else if (key == "track")
+    m.Track = -1;
 }
 
 // Closes the component's probe however the row ends.

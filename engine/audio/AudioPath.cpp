@@ -542,7 +542,8 @@ void TAudioOut::FitToPictures() {
     const int channels = enc->ch_layout.nb_channels;
     Grow(workBuffer_, count, enc->sample_fmt, channels);
     ff::av_samples_set_silence(workBuffer_.planes.data(), 0, count, channels, enc->sample_fmt);
-    Deliver(TBlock{const_cast<const uint8_t* const*>(workBuffer_.planes.data()), count, enc->sample_fmt, channels});
+    Deliver(TBlock{const_cast<const uint8_t* const*>(workBuffer_.planes.data()), count, enc->sample_fmt,
+                   channels});
     missing -= count;
   }
 }

@@ -175,8 +175,9 @@ void TCustomFFmpeg::Run() {
     }
   };
   // The first line of the task's log on the thread that runs it.
-  Log(llVerbose, FormatText("Converting %s into %s", inputFiles_.empty() ? "?" : inputFiles_[0]->fileName.c_str(),
-                            outputFiles_.empty() ? "?" : outputFiles_[0]->fileName.c_str()));
+  Log(llVerbose,
+      FormatText("Converting %s into %s", inputFiles_.empty() ? "?" : inputFiles_[0]->fileName.c_str(),
+                 outputFiles_.empty() ? "?" : outputFiles_[0]->fileName.c_str()));
   // A stop that came before the run started leaves the outputs unwritten
   // (and so removed).
   if (!StopRequested()) guarded([this] { Transcode(); });
@@ -278,9 +279,13 @@ TFrameHookChain* TCustomFFmpeg::VideoHooks() {
   return UseVideoHooks() && !hookStopped_ && !HookChain().Empty() ? &HookChain() : nullptr;
 }
 
-int TCustomFFmpeg::PreviewFlags() const { return VideoTask().PreviewFlags(); }
+int TCustomFFmpeg::PreviewFlags() const {
+  return VideoTask().PreviewFlags();
+}
 
-void TCustomFFmpeg::SetPreviewFlags(int flags) { VideoTask().SetPreviewFlags(flags); }
+void TCustomFFmpeg::SetPreviewFlags(int flags) {
+  VideoTask().SetPreviewFlags(flags);
+}
 
 bool TCustomFFmpeg::DeliverPreviewBitmap(const TPreviewInfo& info) {
   if (!OnPreviewBitmap) return false;

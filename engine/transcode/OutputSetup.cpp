@@ -58,8 +58,8 @@ std::string FitSizeToChroma(AVCodecContext& enc) {
   const int width = std::max(enc.width / wStep * wStep, wStep);
   const int height = std::max(enc.height / hStep * hStep, hStep);
   if (width == enc.width && height == enc.height) return {};
-  std::string change = FormatText("Frame size %dx%d rounded to %dx%d for pixel format %s", enc.width, enc.height,
-                                  width, height, ff::av_get_pix_fmt_name(enc.pix_fmt));
+  std::string change = FormatText("Frame size %dx%d rounded to %dx%d for pixel format %s", enc.width,
+                                  enc.height, width, height, ff::av_get_pix_fmt_name(enc.pix_fmt));
   enc.width = width;
   enc.height = height;
   return change;

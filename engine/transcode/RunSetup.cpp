@@ -78,7 +78,8 @@ void TCustomFFmpeg::PrepareRun() {
   // 4. Per output stream: copy or encode. The DV muxer takes each video
   // frame's samples with it: its sound follows the pictures.
   for (auto& a : outputStreams_) {
-    if (a->type != AVMEDIA_TYPE_AUDIO || !a->muxer || std::strcmp(a->muxer->oformat->name, "dv") != 0) continue;
+    if (a->type != AVMEDIA_TYPE_AUDIO || !a->muxer || std::strcmp(a->muxer->oformat->name, "dv") != 0)
+      continue;
     for (auto& v : outputStreams_)
       if (v->type == AVMEDIA_TYPE_VIDEO && v->fileIndex == a->fileIndex && !a->pictureStream)
         a->pictureStream = v.get();

@@ -55,18 +55,22 @@ TEST(CommandLineArgs, UsageErrors) {
       {{"--quiet=1", "--convert", "a.mov"}, "takes no value"},
       {{"--convert", "a.mov", "--log"}, "--log needs a value"},
       {{"--convert", "a.mov", "--log="}, "--log needs a file"},
-      {{"--convert", "a.mov", "--brightness", "513"}, "--brightness needs a whole number from 0 to 512, not \"513\""},
+      {{"--convert", "a.mov", "--brightness", "513"},
+       "--brightness needs a whole number from 0 to 512, not \"513\""},
       {{"--convert", "a.mov", "--contrast", "-101"}, "--contrast needs a whole number from -100 to 100"},
       {{"--convert", "a.mov", "--saturation", "x"}, "--saturation needs a whole number from 0 to 512"},
       {{"--convert", "a.mov", "--exposure", "-256"}, "--exposure needs a whole number from -255 to 512"},
       {{"--convert", "a.mov", "--text-watermark", "Hi,1"}, "--text-watermark needs TEXT,X,Y["},
-      {{"--convert", "a.mov", "--text-watermark", "Hi,1,2,300"}, "--text-watermark needs an opacity from 0 to 255, not \"300\""},
+      {{"--convert", "a.mov", "--text-watermark", "Hi,1,2,300"},
+       "--text-watermark needs an opacity from 0 to 255, not \"300\""},
       {{"--convert", "a.mov", "--text-watermark", ",1,2"}, "--text-watermark needs a text"},
       {{"--convert", "a.mov", "--text-watermark", "Hi,a,2"}, "--text-watermark needs a position X"},
-      {{"--convert", "a.mov", "--text-watermark", "Hi,1,2,9,5,4"}, "an end second not before the start, not \"4\""},
+      {{"--convert", "a.mov", "--text-watermark", "Hi,1,2,9,5,4"},
+       "an end second not before the start, not \"4\""},
       {{"--convert", "a.mov", "--text-watermark", "Hi,1,2,9,0,4,DejaVu Sans,0,red"}, "a font size"},
       {{"--convert", "a.mov", "--text-watermark", "Hi,1,2,9,0,4,DejaVu Sans,9,pink"}, "a colour"},
-      {{"--convert", "a.mov", "--image-watermark", "a.bmp,1,2,9,0,4,DejaVu Sans,9,red"}, "--image-watermark needs FILE,X,Y["},
+      {{"--convert", "a.mov", "--image-watermark", "a.bmp,1,2,9,0,4,DejaVu Sans,9,red"},
+       "--image-watermark needs FILE,X,Y["},
   };
   for (const auto& [args, message] : cases) {
     const auto r = RunCli(args);
@@ -329,7 +333,8 @@ TEST_F(CommandLine, InterruptDeliveredTwiceAtOnceStopsCleanly) {
 // convert at once) and --log writes it into a file instead.
 TEST_F(CommandLine, FailureReasonsAndTheLog) {
   // The DV muxer refuses this rate and says why.
-  const auto failed = RunCli({"--convert", Clip(), "--out", Out(), "--format", "109", "--option", "ar=22050"});
+  const auto failed =
+      RunCli({"--convert", Clip(), "--out", Out(), "--format", "109", "--option", "ar=22050"});
   EXPECT_EQ(failed.rc, qv::cli::kExitFailed);
   const size_t error = failed.err.find(Clip() + ": ");
   const size_t reason = failed.err.find("\n    [dv @");
@@ -346,7 +351,8 @@ TEST_F(CommandLine, FailureReasonsAndTheLog) {
   EXPECT_NE(verbose.err.find("tone.wav: Stream mapping:"), std::string::npos) << verbose.err;
 
   const fs::path logFile = out_ / "conversion.log";
-  const auto logged = RunCli({"--convert", Clip(), "--out", Out(), "--format", "204", "--log", logFile.string()});
+  const auto logged =
+      RunCli({"--convert", Clip(), "--out", Out(), "--format", "204", "--log", logFile.string()});
   EXPECT_EQ(logged.rc, 0) << logged.err;
   EXPECT_EQ(logged.err.find("Stream mapping:"), std::string::npos) << logged.err;
   std::ifstream in(logFile);

@@ -117,8 +117,7 @@ const std::vector<TRow>& OutputRows() {
       {"vcodec=mpeg4", [](T t) { return t.State().videoCodecName; }, "mpeg4"},
       {"vn=0", [](T t) { return Text(t.State().videoDisable); }, "0"},
       {"r=30", [](T t) { return Text(t.State().frameRate.num / t.State().frameRate.den); }, "30"},
-      {"s=640x480",
-       [](T t) { return Text(t.State().frameWidth) + "x" + Text(t.State().frameHeight); },
+      {"s=640x480", [](T t) { return Text(t.State().frameWidth) + "x" + Text(t.State().frameHeight); },
        "640x480"},
       {"aspect=4:3", [](T t) { return std::to_string(t.State().frameAspectRatio); }, "1.333333"},
       {"croptop=2", [](T t) { return Text(t.State().cropTop); }, "2"},
@@ -145,7 +144,9 @@ const std::vector<TRow>& OutputRows() {
       {"timestamp=2001-02-03T04:05:06Z", [](T t) { return Text(t.State().recordingTimestamp); }, "981173106"},
       {"metadata=title=Mine", [](T t) { return LastMetadata(t.State(), "title"); }, "Mine"},
       {"target=pal-dvd",
-       [](T t) { return t.State().formatName + " " + Text(t.State().frameRate.num / t.State().frameRate.den); },
+       [](T t) {
+         return t.State().formatName + " " + Text(t.State().frameRate.num / t.State().frameRate.den);
+       },
        "dvd 25"},
   };
   return rows;

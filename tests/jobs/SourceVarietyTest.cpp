@@ -28,8 +28,13 @@ class SourceVariety : public testing::Test {
   void SetUp() override { qv::test::FreshSettings(); }
   // Converts one file quietly; the output's path, empty on failure.
   fs::path Convert(Fixture source, int format, std::vector<std::string> extra = {}) {
-    std::vector<std::string> args = {"-q", "--convert", FixturePath(source).string(), "--format",
-                                     std::to_string(format), "--out", (out_ / std::to_string(n_++)).string()};
+    std::vector<std::string> args = {"-q",
+                                     "--convert",
+                                     FixturePath(source).string(),
+                                     "--format",
+                                     std::to_string(format),
+                                     "--out",
+                                     (out_ / std::to_string(n_++)).string()};
     args.insert(args.end(), extra.begin(), extra.end());
     const auto r = RunCli(args);
     EXPECT_EQ(r.rc, 0) << r.err;
@@ -64,7 +69,7 @@ TEST_F(SourceVariety, MonoIntoStereoKeepsTheLevelOnBothChannels) {
 TEST_F(SourceVariety, OddSizedSourceIntoEveryVideoFormat) {
   for (const TFormatGroup& group : FormatCatalog()) {
     for (const TFormatEntry& e : group.Entries) {
-      if (e.Code >= 200) continue;  // audio formats
+      if (e.Code >= 200) continue;                     // audio formats
       const bool dv = e.Code == 108 || e.Code == 109;  // DV has its fixed sizes
       if (!dv) qv::test::FreshSettings().WriteString(FormatSection(e.Code), "paraVideoSize", "as source");
       const fs::path out = Convert(Fixture::OddSizeMjpeg, e.Code);
@@ -93,13 +98,13 @@ TEST_F(SourceVariety, DvFromOrdinarySources) {
     int format;
   };
   const Case cases[] = {
-      {Fixture::ShortAudio, 109},   {Fixture::ShortAudio, 108},   {Fixture::LateAudio, 109},
-      {Fixture::LateAudio, 108},    {Fixture::OpusMatroska, 109}, {Fixture::MovMpeg4Pcm, 109},
-      {Fixture::MovMpeg4Pcm, 108},  {Fixture::Audio32k, 109},     {Fixture::Video30Fps, 109},
+      {Fixture::ShortAudio, 109},  {Fixture::ShortAudio, 108},   {Fixture::LateAudio, 109},
+      {Fixture::LateAudio, 108},   {Fixture::OpusMatroska, 109}, {Fixture::MovMpeg4Pcm, 109},
+      {Fixture::MovMpeg4Pcm, 108}, {Fixture::Audio32k, 109},     {Fixture::Video30Fps, 109},
   };
   for (const Case& c : cases) {
-    const std::string name = std::string(qv::test::FixtureFacts(c.source).fileName) + " into " +
-                             std::to_string(c.format);
+    const std::string name =
+        std::string(qv::test::FixtureFacts(c.source).fileName) + " into " + std::to_string(c.format);
     const fs::path out = Convert(c.source, c.format);
     if (out.empty()) {
       ADD_FAILURE() << name;
