@@ -138,9 +138,9 @@ std::vector<std::string> SplitFields(std::string_view text) {
 // Colours by name (the sixteen standard ones) or as #RRGGBB / RRGGBB.
 std::optional<uint32_t> ParseColor(std::string_view text) {
   static const std::pair<const char*, uint32_t> kNames[] = {
-      {"black", 0x000000},  {"maroon", 0x800000}, {"green", 0x008000},   {"olive", 0x808000},
-      {"navy", 0x000080},   {"purple", 0x800080}, {"teal", 0x008080},    {"gray", 0x808080},
-      {"grey", 0x808080},   {"silver", 0xC0C0C0}, {"red", 0xFF0000},     {"lime", 0x00FF00},
+      {"black", 0x000000},  {"maroon", 0x800000}, {"green", 0x008000}, {"olive", 0x808000},
+      {"navy", 0x000080},   {"purple", 0x800080}, {"teal", 0x008080},  {"gray", 0x808080},
+      {"grey", 0x808080},   {"silver", 0xC0C0C0}, {"red", 0xFF0000},   {"lime", 0x00FF00},
       {"yellow", 0xFFFF00}, {"blue", 0x0000FF},   {"fuchsia", 0xFF00FF}, {"aqua", 0x00FFFF},
       {"white", 0xFFFFFF}};
   for (const auto& [name, rgb] : kNames)
@@ -150,9 +150,9 @@ std::optional<uint32_t> ParseColor(std::string_view text) {
   uint32_t rgb = 0;
   for (const char c : text) {
     const int digit = std::isdigit(static_cast<unsigned char>(c)) ? c - '0'
-                      : (c >= 'a' && c <= 'f')                    ? c - 'a' + 10
-                      : (c >= 'A' && c <= 'F')                    ? c - 'A' + 10
-                                                                  : -1;
+                      : (c >= 'a' && c <= 'f')                     ? c - 'a' + 10
+                      : (c >= 'A' && c <= 'F')                     ? c - 'A' + 10
+                                                                   : -1;
     if (digit < 0) return std::nullopt;
     rgb = rgb * 16 + static_cast<uint32_t>(digit);
   }
@@ -170,8 +170,7 @@ constexpr int32_t kToTheEnd = std::numeric_limits<int32_t>::max();
 // box and of the picture are filled in before the conversion.
 TWatermarkArgument ParseWatermark(const std::string& option, const std::string& value) {
   const bool text = option == "--text-watermark";
-  const std::string form =
-      text ? "TEXT,X,Y[,OPACITY[,START,END[,FONT,SIZE,COLOR]]]" : "FILE,X,Y[,OPACITY[,START,END]]";
+  const std::string form = text ? "TEXT,X,Y[,OPACITY[,START,END[,FONT,SIZE,COLOR]]]" : "FILE,X,Y[,OPACITY[,START,END]]";
   const auto fields = SplitFields(value);
   const size_t n = fields.size();
   if (n != 3 && n != 4 && n != 6 && !(text && n == 9))
@@ -693,8 +692,7 @@ class TConversion {
       record.Contrast = cmd_.contrast;
       record.Saturation = cmd_.saturation;
       record.Exposure = cmd_.exposure;
-      for (const TWatermarkArgument& w : watermarks_)
-        record.WaterMarks.push_back(std::make_unique<TWmRec>(w.item));
+      for (const TWatermarkArgument& w : watermarks_) record.WaterMarks.push_back(std::make_unique<TWmRec>(w.item));
       {
         // What opening the file logs on this thread belongs to it.
         std::lock_guard lock(mutex_);

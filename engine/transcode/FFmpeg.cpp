@@ -279,13 +279,9 @@ TFrameHookChain* TCustomFFmpeg::VideoHooks() {
   return UseVideoHooks() && !hookStopped_ && !HookChain().Empty() ? &HookChain() : nullptr;
 }
 
-int TCustomFFmpeg::PreviewFlags() const {
-  return VideoTask().PreviewFlags();
-}
+int TCustomFFmpeg::PreviewFlags() const { return VideoTask().PreviewFlags(); }
 
-void TCustomFFmpeg::SetPreviewFlags(int flags) {
-  VideoTask().SetPreviewFlags(flags);
-}
+void TCustomFFmpeg::SetPreviewFlags(int flags) { VideoTask().SetPreviewFlags(flags); }
 
 bool TCustomFFmpeg::DeliverPreviewBitmap(const TPreviewInfo& info) {
   if (!OnPreviewBitmap) return false;

@@ -22,15 +22,9 @@ namespace fs = std::filesystem;
 
 // The nine summary fields in declaration order.
 std::vector<int64_t> Summary(const TAVProbe& p) {
-  return {p.FileSize(),
-          p.StreamCount(),
-          p.ProgramCount(),
-          p.AudioStreamCount(),
-          p.VideoStreamCount(),
-          p.SubtitleStreamCount(),
-          p.FirstAudioStreamIndex(),
-          p.FirstVideoStreamIndex(),
-          p.FirstSubtitleStreamIndex()};
+  return {p.FileSize(),           p.StreamCount(),           p.ProgramCount(),
+          p.AudioStreamCount(),   p.VideoStreamCount(),      p.SubtitleStreamCount(),
+          p.FirstAudioStreamIndex(), p.FirstVideoStreamIndex(), p.FirstSubtitleStreamIndex()};
 }
 const std::vector<int64_t> kEmptySummary(9, -1);
 
@@ -47,8 +41,7 @@ bool IsReset(const TAudioStreamInfo& i) {
 bool IsReset(const TVideoStreamInfo& i) {
   return i.Language.empty() && i.CodecName.empty() && i.StreamStartTime == -1 && i.StartTime == -1 &&
          i.StreamDuration == -1 && i.Duration == -1 && i.BitRate == -1 && i.Height == -1 && i.Width == -1 &&
-         i.DisplayAspectRatio == -1.0f && i.PixelFormat == -1 && i.FrameRate.num == -1 &&
-         i.FrameRate.den == -1;
+         i.DisplayAspectRatio == -1.0f && i.PixelFormat == -1 && i.FrameRate.num == -1 && i.FrameRate.den == -1;
 }
 
 // Records holding something, to show that a failed query resets them.
@@ -84,21 +77,11 @@ TEST_F(AVProbeTest, EmptyProbeAnswersResetValuesAndSaysSo) {
     const char* call;
     std::function<bool(TAVProbe&)> run;  // true when the answer is the empty one
   } calls[] = {
-      {"GetFileStreamInfo",
-       [](TAVProbe& p) {
-         auto i = FilledFileInfo();
-         return !p.GetFileStreamInfo(i) && IsReset(i);
-       }},
+      {"GetFileStreamInfo", [](TAVProbe& p) { auto i = FilledFileInfo(); return !p.GetFileStreamInfo(i) && IsReset(i); }},
       {"GetAudioStreamInfo",
-       [](TAVProbe& p) {
-         auto i = FilledAudioInfo();
-         return !p.GetAudioStreamInfo(-1, i) && IsReset(i);
-       }},
+       [](TAVProbe& p) { auto i = FilledAudioInfo(); return !p.GetAudioStreamInfo(-1, i) && IsReset(i); }},
       {"GetVideoStreamInfo",
-       [](TAVProbe& p) {
-         auto i = FilledVideoInfo();
-         return !p.GetVideoStreamInfo(0, i) && IsReset(i);
-       }},
+       [](TAVProbe& p) { auto i = FilledVideoInfo(); return !p.GetVideoStreamInfo(0, i) && IsReset(i); }},
       {"IsAudioStream", [](TAVProbe& p) { return !p.IsAudioStream(0); }},
       {"IsVideoStream", [](TAVProbe& p) { return !p.IsVideoStream(0); }},
       {"FileName", [](TAVProbe& p) { return p.FileName().empty(); }},
@@ -184,8 +167,7 @@ TEST_F(AVProbeTest, FileWithoutAStreamOfTheWantedType) {
     Fixture file;
     bool wantVideo;
     const char* message;
-  } cases[] = {{Fixture::WavAudio, true, "no video stream."},
-               {Fixture::VideoOnly, false, "no audio stream."}};
+  } cases[] = {{Fixture::WavAudio, true, "no video stream."}, {Fixture::VideoOnly, false, "no audio stream."}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message);
     TAVProbe probe;
@@ -219,25 +201,13 @@ TEST_F(AVProbeTest, BadStreamIndexesAreRefused) {
     std::function<bool(TAVProbe&)> refused;
   } cases[] = {
       {"stream index #7 is invalid.",
-       [](TAVProbe& p) {
-         auto i = FilledAudioInfo();
-         return !p.GetAudioStreamInfo(7, i) && IsReset(i);
-       }},
+       [](TAVProbe& p) { auto i = FilledAudioInfo(); return !p.GetAudioStreamInfo(7, i) && IsReset(i); }},
       {"stream index #2 is invalid.",
-       [](TAVProbe& p) {
-         auto i = FilledVideoInfo();
-         return !p.GetVideoStreamInfo(2, i) && IsReset(i);
-       }},
+       [](TAVProbe& p) { auto i = FilledVideoInfo(); return !p.GetVideoStreamInfo(2, i) && IsReset(i); }},
       {"stream #0 is not audio stream.",
-       [](TAVProbe& p) {
-         auto i = FilledAudioInfo();
-         return !p.GetAudioStreamInfo(0, i) && IsReset(i);
-       }},
+       [](TAVProbe& p) { auto i = FilledAudioInfo(); return !p.GetAudioStreamInfo(0, i) && IsReset(i); }},
       {"stream #1 is not video stream.",
-       [](TAVProbe& p) {
-         auto i = FilledVideoInfo();
-         return !p.GetVideoStreamInfo(1, i) && IsReset(i);
-       }},
+       [](TAVProbe& p) { auto i = FilledVideoInfo(); return !p.GetVideoStreamInfo(1, i) && IsReset(i); }},
       {"stream index #2 is invalid.", [](TAVProbe& p) { return !p.IsAudioStream(2); }},
       {"stream index #-1 is invalid.", [](TAVProbe& p) { return !p.IsVideoStream(-1); }},
   };
@@ -307,9 +277,7 @@ TEST_F(AVProbeTest, ForcedDemuxerAndFileSizeForms) {
   const struct {
     int64_t bytes;
     const char* line;
-  } cases[] = {{1024, "File Size: 1024 Byte"},
-               {1025, "File Size: 1.00 KB"},
-               {1048576, "File Size: 1024.00 KB"},
+  } cases[] = {{1024, "File Size: 1024 Byte"}, {1025, "File Size: 1.00 KB"}, {1048576, "File Size: 1024.00 KB"},
                {1048577, "File Size: 1.00 MB"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes);
@@ -361,24 +329,14 @@ TEST_F(AVProbeTest, FileInfoTagPrecedence) {
     std::function<bool(const TFileStreamInfo&)> holds;
     const char* what;
   } cases[] = {
-      {{{"author", "Au"}, {"artist", "Ar"}},
-       [](auto& i) { return i.Author == "Au"; },
-       "author before artist"},
+      {{{"author", "Au"}, {"artist", "Ar"}}, [](auto& i) { return i.Author == "Au"; }, "author before artist"},
       {{{"ARTIST", "Ar"}}, [](auto& i) { return i.Author == "Ar"; }, "keys match in any case"},
-      {{{"date", "2021-02-03"}, {"year", "1999"}},
-       [](auto& i) { return i.Year == 2021; },
-       "date before year"},
-      {{{"date", "unknown"}, {"year", "1998"}},
-       [](auto& i) { return i.Year == 1998; },
-       "year when date has none"},
+      {{{"date", "2021-02-03"}, {"year", "1999"}}, [](auto& i) { return i.Year == 2021; }, "date before year"},
+      {{{"date", "unknown"}, {"year", "1998"}}, [](auto& i) { return i.Year == 1998; }, "year when date has none"},
       {{{"track", "04/10"}}, [](auto& i) { return i.Track == 4; }, "track of a total"},
-      {{{"creation_time", "2000-01-01T00:00:00Z"}},
-       [](auto& i) { return i.TimeStamp == 946684800; },
-       "time stamp"},
+      {{{"creation_time", "2000-01-01T00:00:00Z"}}, [](auto& i) { return i.TimeStamp == 946684800; }, "time stamp"},
       {{{"creation_time", "yesterday"}}, [](auto& i) { return i.TimeStamp == 0; }, "no time stamp"},
-      {{},
-       [](auto& i) { return i.Year == 0 && i.Track == 0 && i.TimeStamp == 0 && i.Author.empty(); },
-       "none"},
+      {{}, [](auto& i) { return i.Year == 0 && i.Track == 0 && i.TimeStamp == 0 && i.Author.empty(); }, "none"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

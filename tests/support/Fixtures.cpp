@@ -1,6 +1,4 @@
 // The fixture table and where the files are found or made.
-#include "support/Fixtures.h"
-
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -9,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "support/Fixtures.h"
 #include "support/TempDir.h"
 
 namespace qv::test {
@@ -24,8 +23,7 @@ MediaSpec Media(std::string container, std::string video, std::string audio) {
 
 std::vector<FixtureInfo> MakeTable() {
   std::vector<FixtureInfo> t;
-  auto add = [&](Fixture id, const char* name, MediaSpec s, const char* demuxer, const char* v,
-                 const char* a) {
+  auto add = [&](Fixture id, const char* name, MediaSpec s, const char* demuxer, const char* v, const char* a) {
     t.push_back(FixtureInfo{id, name, std::move(s), demuxer, v, a});
   };
 
@@ -76,7 +74,7 @@ std::vector<FixtureInfo> MakeTable() {
     MediaSpec s = Media("mp4", "mpeg4", "aac");
     s.durationSec = 1.0;
     s.metadata = {{"title", "Quorvex Test Clip"}, {"artist", "Zoë Tester"}, {"album", "Fixtures"},
-                  {"genre", "Test Tones"},        {"date", "2024"},         {"track", "7"}};
+                  {"genre", "Test Tones"}, {"date", "2024"}, {"track", "7"}};
     add(Fixture::Metadata, "tagged.mp4", s, kMov, "mpeg4", "aac");
   }
   {
@@ -174,9 +172,7 @@ bool AllPresent(const std::filesystem::path& dir) {
 
 }  // namespace
 
-void PrintTo(const FixtureInfo& f, std::ostream* os) {
-  *os << f.fileName;
-}
+void PrintTo(const FixtureInfo& f, std::ostream* os) { *os << f.fileName; }
 
 const std::vector<FixtureInfo>& FixtureTable() {
   static const std::vector<FixtureInfo> table = MakeTable();

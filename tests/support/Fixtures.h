@@ -57,15 +57,15 @@ inline constexpr double kToneRmsDbfs = -15.0515;
 // What to write. Codec names are encoder names ("libx264") or codec names
 // ("h264"); a codec name is resolved to the library's default encoder.
 struct MediaSpec {
-  std::string container;   // muxer name; empty writes `text` as a plain file
+  std::string container;  // muxer name; empty writes `text` as a plain file
   std::string videoCodec;  // empty: no video stream
   std::string audioCodec;  // empty: no audio stream
   int width = 320, height = 240;
   int fpsNum = 25, fpsDen = 1;
   int64_t videoBitRate = 0;  // bit/s, 0: the encoder's default
   int sampleRate = 44100, channels = 2;
-  int64_t audioBitRate = 0;                                   // bit/s, 0: the encoder's default
-  double durationSec = 3.0;                                   // length of the content
+  int64_t audioBitRate = 0;  // bit/s, 0: the encoder's default
+  double durationSec = 3.0;  // length of the content
   std::vector<std::pair<std::string, std::string>> metadata;  // container tags
   // All packets from jumpAtSec on are shifted later by jumpBySec (both streams).
   double jumpAtSec = 0, jumpBySec = 0;
@@ -73,11 +73,11 @@ struct MediaSpec {
   // continues the same stream).
   double sizeChangeAtSec = 0;
   int width2 = 0, height2 = 0;
-  bool fastStart = false;                             // MOV/MP4: index at the front of the file
-  double keepFraction = 1.0;                          // < 1: the file is cut to this share of its bytes
-  std::string text;                                   // content of a non-media file
+  bool fastStart = false;  // MOV/MP4: index at the front of the file
+  double keepFraction = 1.0;  // < 1: the file is cut to this share of its bytes
+  std::string text;  // content of a non-media file
   std::map<std::string, std::string> encoderOptions;  // private encoder options
-  std::string audioLanguage;                          // "language" tag of the audio stream; empty: none
+  std::string audioLanguage;  // "language" tag of the audio stream; empty: none
   // The sound begins this late after the picture and ends at audioEndSec
   // (0: with the content).
   double audioStartSec = 0, audioEndSec = 0;
@@ -89,7 +89,7 @@ struct FixtureInfo {
   Fixture id;
   const char* fileName;
   MediaSpec media;
-  const char* demuxer;     // AVInputFormat name as the libraries report it ("" for no media)
+  const char* demuxer;  // AVInputFormat name as the libraries report it ("" for no media)
   const char* videoCodec;  // codec name as probed ("" for none)
   const char* audioCodec;
 };
@@ -134,7 +134,7 @@ struct ProbedMedia {
   int width = 0, height = 0;
   double fps = 0;  // average frame rate of the video stream
   int sampleRate = 0, channels = 0;
-  double durationSec = 0;                       // container duration, 0 when unknown
+  double durationSec = 0;  // container duration, 0 when unknown
   std::map<std::string, std::string> metadata;  // container tags
 };
 // Throws std::runtime_error when the file cannot be opened as media.
@@ -145,7 +145,7 @@ ProbedMedia ProbeMedia(const std::filesystem::path& file);
 struct DecodedVideo {
   std::vector<int> markers;
   std::vector<std::pair<int, int>> sizes;  // width, height per picture
-  std::vector<double> times;               // presentation time in seconds per picture
+  std::vector<double> times;  // presentation time in seconds per picture
 };
 DecodedVideo DecodeVideo(const std::filesystem::path& file, int maxFrames = 1 << 20);
 
@@ -165,9 +165,9 @@ struct StreamFacts {
   std::string language;
   int64_t packets = 0;
   bool firstPacketKey = false;
-  double firstPacketTime = -1;          // seconds, by the first packet's pts
-  int64_t frames = 0;                   // decoded pictures or audio frames
-  int64_t samples = 0;                  // decoded audio samples per channel
+  double firstPacketTime = -1;  // seconds, by the first packet's pts
+  int64_t frames = 0;   // decoded pictures or audio frames
+  int64_t samples = 0;  // decoded audio samples per channel
   double firstTime = -1, endTime = -1;  // seconds: first frame, end of the last frame
   int decodeErrors = 0;
   std::string firstError;

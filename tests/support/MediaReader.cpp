@@ -24,8 +24,7 @@ InputPtr OpenInput(const std::filesystem::path& file) {
 
 CodecCtxPtr OpenDecoder(const AVStream& st) {
   const AVCodec* codec = avcodec_find_decoder(st.codecpar->codec_id);
-  if (!codec)
-    throw std::runtime_error(std::string("no decoder for ") + avcodec_get_name(st.codecpar->codec_id));
+  if (!codec) throw std::runtime_error(std::string("no decoder for ") + avcodec_get_name(st.codecpar->codec_id));
   CodecCtxPtr dec(avcodec_alloc_context3(codec));
   Check(avcodec_parameters_to_context(dec.get(), st.codecpar), "decoder parameters");
   dec->thread_count = 1;
@@ -84,23 +83,12 @@ void AddFrame(Energy& e, const AVFrame& f, std::vector<Energy>* perChannel = nul
     for (int i = 0; i < perPlane; ++i) {
       double v = 0;
       switch (av_get_packed_sample_fmt(fmt)) {
-        case AV_SAMPLE_FMT_U8:
-          v = (d[i] - 128) / 128.0;
-          break;
-        case AV_SAMPLE_FMT_S16:
-          v = reinterpret_cast<const int16_t*>(d)[i] / 32768.0;
-          break;
-        case AV_SAMPLE_FMT_S32:
-          v = reinterpret_cast<const int32_t*>(d)[i] / 2147483648.0;
-          break;
-        case AV_SAMPLE_FMT_FLT:
-          v = reinterpret_cast<const float*>(d)[i];
-          break;
-        case AV_SAMPLE_FMT_DBL:
-          v = reinterpret_cast<const double*>(d)[i];
-          break;
-        default:
-          throw std::runtime_error("unsupported sample format");
+        case AV_SAMPLE_FMT_U8: v = (d[i] - 128) / 128.0; break;
+        case AV_SAMPLE_FMT_S16: v = reinterpret_cast<const int16_t*>(d)[i] / 32768.0; break;
+        case AV_SAMPLE_FMT_S32: v = reinterpret_cast<const int32_t*>(d)[i] / 2147483648.0; break;
+        case AV_SAMPLE_FMT_FLT: v = reinterpret_cast<const float*>(d)[i]; break;
+        case AV_SAMPLE_FMT_DBL: v = reinterpret_cast<const double*>(d)[i]; break;
+        default: throw std::runtime_error("unsupported sample format");
       }
       e.sumSquares += v * v;
       if (perChannel) {
@@ -186,8 +174,7 @@ class MarkerReader {
 
 DecodedVideo DecodeVideo(const std::filesystem::path& file, int maxFrames) {
   InputPtr ic = OpenInput(file);
-  const int index =
-      Check(av_find_best_stream(ic.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0), "video stream");
+  const int index = Check(av_find_best_stream(ic.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0), "video stream");
   const AVStream& st = *ic->streams[index];
   CodecCtxPtr dec = OpenDecoder(st);
   DecodedVideo out;
@@ -236,11 +223,9 @@ MediaFacts DecodeMediaFully(const std::filesystem::path& file) {
       s.pixelFormat = av_get_pix_fmt_name(static_cast<AVPixelFormat>(par->format));
     s.sampleRate = par->sample_rate;
     s.channels = par->ch_layout.nb_channels;
-    if (const AVDictionaryEntry* lang = av_dict_get(st.metadata, "language", nullptr, 0))
-      s.language = lang->value;
+    if (const AVDictionaryEntry* lang = av_dict_get(st.metadata, "language", nullptr, 0)) s.language = lang->value;
     facts.streams.push_back(s);
-    if (par->codec_type == AVMEDIA_TYPE_VIDEO || par->codec_type == AVMEDIA_TYPE_AUDIO)
-      decoders[i] = OpenDecoder(st);
+    if (par->codec_type == AVMEDIA_TYPE_VIDEO || par->codec_type == AVMEDIA_TYPE_AUDIO) decoders[i] = OpenDecoder(st);
   }
 
   PacketPtr pkt(av_packet_alloc());
@@ -268,8 +253,7 @@ MediaFacts DecodeMediaFully(const std::filesystem::path& file) {
         s.markers.push_back(markers[i].Read(*frame));
         s.sizes.emplace_back(frame->width, frame->height);
         s.times.push_back(t);
-        length =
-            frame->pkt_duration > 0 ? static_cast<double>(frame->pkt_duration) * av_q2d(st.time_base) : 0;
+        length = frame->pkt_duration > 0 ? static_cast<double>(frame->pkt_duration) * av_q2d(st.time_base) : 0;
       }
       if (s.frames++ == 0) s.firstTime = t;
       if (t >= 0) s.endTime = std::max(s.endTime, t + length);
@@ -303,12 +287,10 @@ void DamagePackets(const std::filesystem::path& file, int type, int first, int c
   std::vector<std::pair<int64_t, int>> spans;
   {
     InputPtr ic = OpenInput(file);
-    const int index = Check(av_find_best_stream(ic.get(), static_cast<AVMediaType>(type), -1, -1, nullptr, 0),
-                            "stream to damage");
+    const int index = Check(av_find_best_stream(ic.get(), static_cast<AVMediaType>(type), -1, -1, nullptr, 0), "stream to damage");
     PacketPtr pkt(av_packet_alloc());
     for (int n = 0; av_read_frame(ic.get(), pkt.get()) >= 0;) {
-      if (pkt->stream_index == index && n++ >= first && static_cast<int>(spans.size()) < count &&
-          pkt->pos >= 0)
+      if (pkt->stream_index == index && n++ >= first && static_cast<int>(spans.size()) < count && pkt->pos >= 0)
         spans.emplace_back(pkt->pos, pkt->size);
       av_packet_unref(pkt.get());
     }
@@ -324,8 +306,7 @@ void DamagePackets(const std::filesystem::path& file, int type, int first, int c
 
 double DecodeAudioRmsDbfs(const std::filesystem::path& file) {
   InputPtr ic = OpenInput(file);
-  const int index =
-      Check(av_find_best_stream(ic.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0), "audio stream");
+  const int index = Check(av_find_best_stream(ic.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0), "audio stream");
   CodecCtxPtr dec = OpenDecoder(*ic->streams[index]);
   Energy e;
   DecodeStream(*ic, index, *dec, [&](const AVFrame& f) {

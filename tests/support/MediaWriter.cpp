@@ -144,8 +144,7 @@ class Writer {
       if (*p != AV_PIX_FMT_YUV420P) candidates.push_back(*p);
     if (codec->pix_fmts) {
       bool has420 = false;
-      for (const AVPixelFormat* p = codec->pix_fmts; *p != AV_PIX_FMT_NONE; ++p)
-        has420 |= *p == AV_PIX_FMT_YUV420P;
+      for (const AVPixelFormat* p = codec->pix_fmts; *p != AV_PIX_FMT_NONE; ++p) has420 |= *p == AV_PIX_FMT_YUV420P;
       if (!has420) candidates.erase(candidates.begin());
     }
     // Some encoders accept a pixel format only for certain sizes and rates
@@ -168,8 +167,7 @@ class Writer {
       else if (codec->id != AV_CODEC_ID_H264)
         c.bit_rate = std::max<int64_t>(300000, int64_t{width_} * height_ * s_.fpsNum / s_.fpsDen / 4);
       if (oc_->oformat->flags & AVFMT_GLOBALHEADER) c.flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-      if (codec->capabilities & AV_CODEC_CAP_EXPERIMENTAL)
-        c.strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL;
+      if (codec->capabilities & AV_CODEC_CAP_EXPERIMENTAL) c.strict_std_compliance = FF_COMPLIANCE_EXPERIMENTAL;
       AVDictionary* opts = nullptr;
       if (std::string(codec->name) == "libx264") av_dict_set(&opts, "preset", "ultrafast", 0);
       for (const auto& [k, v] : s_.encoderOptions) av_dict_set(&opts, k.c_str(), v.c_str(), 0);
@@ -223,8 +221,8 @@ class Writer {
     const int rc = avcodec_open2(&c, codec, &opts);
     av_dict_free(&opts);
     Check(rc, "open audio encoder " + s_.audioCodec);
-    frameSize_ =
-        (c.frame_size > 0 && !(codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE)) ? c.frame_size : 1024;
+    frameSize_ = (c.frame_size > 0 && !(codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE)) ? c.frame_size
+                                                                                                  : 1024;
   }
 
   void EncodeVideoFrame() {
@@ -262,8 +260,7 @@ class Writer {
       const bool lfe = av_channel_layout_channel_from_index(&aenc_->ch_layout, ch) == AV_CHAN_LOW_FREQUENCY;
       const double step = 2.0 * std::numbers::pi * (lfe ? kLfeToneHz : kToneHz) / s_.sampleRate;
       for (int i = 0; i < frameSize_; ++i)
-        StoreSample(*f, aenc_->sample_fmt, ch, i,
-                    kTonePeak * std::sin(step * static_cast<double>(nextSample_ + i)));
+        StoreSample(*f, aenc_->sample_fmt, ch, i, kTonePeak * std::sin(step * static_cast<double>(nextSample_ + i)));
     }
     f->pts = firstSample_ + nextSample_;
     nextSample_ += frameSize_;
@@ -317,8 +314,7 @@ void WriteTestMedia(const MediaSpec& media, const std::filesystem::path& file) {
     Writer(media, part).Run();
     if (media.keepFraction < 1.0) {
       const auto size = std::filesystem::file_size(part);
-      std::filesystem::resize_file(part,
-                                   static_cast<uintmax_t>(static_cast<double>(size) * media.keepFraction));
+      std::filesystem::resize_file(part, static_cast<uintmax_t>(static_cast<double>(size) * media.keepFraction));
     }
   }
   std::filesystem::rename(part, file);
