@@ -22,6 +22,7 @@ enum class TIcon {
   Preference,
   Website,
   Help,
+  Camera,
 };
 
 // The icon at a logical size in pixels (drawn sharp for the screen's pixel ratio).
