@@ -152,6 +152,7 @@ int TfrmProgress::RunBatch(std::vector<int64_t> taskLengths) {
   ckOpenFolder->setChecked(true);
   btnPause->setEnabled(true);
   btnResume->setEnabled(false);
+  paused_ = false;
   picture_.fill(QColor::fromRgb(kProgressPreviewBack));
   imgPreview->setPixmap(QPixmap::fromImage(picture_));
   hasFrame_ = false;
@@ -176,6 +177,9 @@ int TfrmProgress::RunBatch(std::vector<int64_t> taskLengths) {
 }
 
 void TfrmProgress::ShowProgress(const TProgressInfo& report, const std::string& caption) {
+  // The engine pauses the tasks that run when asked; one that started
+  // after Pause is held at its first report.
+  if (paused_) engine_.Pause();
   const TProgressTexts t = ProgressTexts(report, engine_.TaskCount(), caption);
   if (t.Percent >= 0) pbProgress->setValue(t.Percent);
   lblCurrentTime->setText(QString::fromStdString(t.CurrentTime));
@@ -217,6 +221,7 @@ void TfrmProgress::tmrPreviewTimer() {
 
 void TfrmProgress::btnPauseClick() {
   engine_.Pause();
+  paused_ = true;
   clock_.Pause(Now());
   btnPause->setEnabled(false);
   btnResume->setEnabled(true);
@@ -224,6 +229,7 @@ void TfrmProgress::btnPauseClick() {
 
 void TfrmProgress::btnResumeClick() {
   engine_.Resume();
+  paused_ = false;
   clock_.Resume(Now());
   btnPause->setEnabled(true);
   btnResume->setEnabled(false);

@@ -105,6 +105,7 @@ class TfrmProgress : public QDialog {
   std::function<void()> afterStop_;
   bool running_ = false;
   bool stopping_ = false;
+  bool paused_ = false;
   bool hasFrame_ = false;
 };
 

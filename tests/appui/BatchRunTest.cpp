@@ -102,8 +102,8 @@ class BatchRunTest : public qv::test::JobListTestBase {
     EXPECT_TRUE(WaitUntil([&] { return !main_->BatchRunning(); }));
   }
   void ExpectBatchCommandsEnabled() {
-    for (QWidget* w : std::initializer_list<QWidget*>{main_->imgbtnAdd, main_->imgbtnRemove, main_->imgbtnClear,
-                                                      main_->imgbtnStart})
+    for (QWidget* w : std::initializer_list<QWidget*>{main_->imgbtnAdd, main_->imgbtnRemove,
+                                                      main_->imgbtnClear, main_->imgbtnStart})
       EXPECT_TRUE(w->isEnabled()) << w->objectName().toStdString();
     EXPECT_EQ(main_->VxEngine().TaskCount(), 0);
   }
@@ -188,8 +188,9 @@ TEST_F(BatchRunTest, ThreeCheckedRowsAmongFive) {
   // The last converted frame, fitted into the preview box on its background.
   ASSERT_FALSE(main_->ConversionPreview().isNull());
   const QImage& picture = w.PreviewPicture();
-  const qv::TFitRect fit = qv::FitPicture(main_->ConversionPreview().width(), main_->ConversionPreview().height(),
-                                          picture.width(), picture.height());
+  const qv::TFitRect fit =
+      qv::FitPicture(main_->ConversionPreview().width(), main_->ConversionPreview().height(), picture.width(),
+                     picture.height());
   ASSERT_GT(fit.width, 0);
   const QRgb back = qv::ui::kProgressPreviewBack;
   EXPECT_EQ(picture.pixel(fit.x + fit.width / 2, fit.y + fit.height - 2) == back, false);
@@ -236,7 +237,8 @@ TEST_F(BatchRunTest, NeutralJobRunsWithoutTheHook) {
 }
 
 // Cancel during the second of three files: it stops, the third never
-// starts, the window closes and the commands come back.
+// starts, the window closes and the commands come back. Pause comes as the
+// first file ends, so it holds the second whether or not it had started.
 TEST_F(BatchRunTest, CancelDuringTheSecondOfThree) {
   AddRows({Source(Fixture::MovMpeg4Pcm, "first.mov"), LongSource("second.mov"),
            Source(Fixture::MovMpeg4Pcm, "third.mov")});
@@ -245,12 +247,12 @@ TEST_F(BatchRunTest, CancelDuringTheSecondOfThree) {
   QString secondWhilePaused;
   RunBatch([&] {
     TfrmProgress& w = Progress();
-    if (state == 0 && w.lblProgress->text() == QStringLiteral("[2/3]")) {
+    if (state == 0 && RowProgress(0) == QStringLiteral("100%")) {
       state = 1;
       w.btnPause->click();
       pausedStates = !w.btnPause->isEnabled() && w.btnResume->isEnabled();
-      // A short wait: a paused file does not end.
-      QTest::qWait(300);
+      // A paused file does not end, however long it waits.
+      QTest::qWait(1500);
       secondWhilePaused = RowProgress(1);
       state = 2;
       w.btnCancel->click();
@@ -275,8 +277,9 @@ TEST_F(BatchRunTest, ActionsFollowOnlyASucceededLastFile) {
   RunBatch();
   EXPECT_EQ(RowProgress(0), QStringLiteral("100%"));
   EXPECT_EQ(RowProgress(1), QStringLiteral("Failed"));
-  const QString why = main_->jobList->Model().data(main_->jobList->Model().index(1, qv::ui::jcProgress),
-                                                   Qt::ToolTipRole).toString();
+  const QString why = main_->jobList->Model()
+                          .data(main_->jobList->Model().index(1, qv::ui::jcProgress), Qt::ToolTipRole)
+                          .toString();
   EXPECT_TRUE(why.contains(QStringLiteral("352x288"))) << why.toStdString();
   EXPECT_TRUE(opened_.empty());
   EXPECT_EQ(powerOffs_, 0);

@@ -20,12 +20,9 @@ TEST(BatchProgress, FileCaptionKeepsItsExtensionWhenShortened) {
   // 55 characters, 4 of them two-byte ones; cut after the 44th character.
   const std::string utf8 = "/home/ünïcödé/" + std::string(37, 'f') + ".avi";
   const Case cases[] = {
-      {path60, path60.substr(0, 44) + "...mov"},
-      {path50, path50},
-      {path51, path51.substr(0, 44) + "...mov"},
-      {noExt, noExt.substr(0, 44) + ".."},
-      {dotDir, dotDir.substr(0, 44) + ".."},
-      {utf8, utf8.substr(0, 44 + 4) + "...avi"},
+      {path60, path60.substr(0, 44) + "...mov"}, {path50, path50},
+      {path51, path51.substr(0, 44) + "...mov"}, {noExt, noExt.substr(0, 44) + ".."},
+      {dotDir, dotDir.substr(0, 44) + ".."},     {utf8, utf8.substr(0, 44 + 4) + "...avi"},
   };
   ASSERT_EQ(path60.size(), 60u);
   for (const Case& c : cases) EXPECT_EQ(qv::ShortFileCaption(c.caption), c.shown) << c.caption;
@@ -37,18 +34,19 @@ TEST(BatchProgress, PictureFitsTheBoxCentredWithMarginsRoundedHalfToEven) {
     TFitRect fit;
   };
   const Case cases[] = {
-      {640, 360, 396, 200, {20, 0, 356, 200}},   // wider box: bars left and right
-      {400, 300, 396, 200, {65, 0, 266, 200}},   // 64.67 rounds up
-      {720, 240, 396, 200, {0, 34, 396, 132}},   // wider picture: bars above and below
-      {396, 200, 396, 200, {0, 0, 396, 200}},    // exact
-      {51, 100, 100, 100, {24, 0, 52, 100}},     // 24.5 -> 24
-      {53, 100, 100, 100, {24, 0, 52, 100}},     // 23.5 -> 24
-      {100, 51, 100, 100, {0, 24, 100, 52}},     // a = b side: full width
-      {1920, 1080, 0, 200, {}},                  // no box
-      {0, 1080, 396, 200, {}},                   // no picture
+      {640, 360, 396, 200, {20, 0, 356, 200}},  // wider box: bars left and right
+      {400, 300, 396, 200, {65, 0, 266, 200}},  // 64.67 rounds up
+      {720, 240, 396, 200, {0, 34, 396, 132}},  // wider picture: bars above and below
+      {396, 200, 396, 200, {0, 0, 396, 200}},   // exact
+      {51, 100, 100, 100, {24, 0, 52, 100}},    // 24.5 -> 24
+      {53, 100, 100, 100, {24, 0, 52, 100}},    // 23.5 -> 24
+      {100, 51, 100, 100, {0, 24, 100, 52}},    // a = b side: full width
+      {1920, 1080, 0, 200, {}},                 // no box
+      {0, 1080, 396, 200, {}},                  // no picture
   };
   for (const Case& c : cases)
-    EXPECT_EQ(qv::FitPicture(c.sw, c.sh, c.bw, c.bh), c.fit) << c.sw << "x" << c.sh << " in " << c.bw << "x" << c.bh;
+    EXPECT_EQ(qv::FitPicture(c.sw, c.sh, c.bw, c.bh), c.fit)
+        << c.sw << "x" << c.sh << " in " << c.bw << "x" << c.bh;
 }
 
 TEST(BatchProgress, LabelTextsOfAReport) {
@@ -90,15 +88,15 @@ TEST(BatchProgress, BatchClockCountsConvertedSecondsAndLeavesPausesOut) {
   EXPECT_EQ(clock.SecondsLeft(100.0), -1);  // nothing converted yet
 
   clock.Progress(0, 5'000'000, 10'000'000);
-  EXPECT_EQ(clock.Percent(), 12);                     // 5 of 40 s
-  EXPECT_DOUBLE_EQ(clock.SecondsLeft(101.0), 7.0);    // 5 s in 1 s: 35 s take 7 s
+  EXPECT_EQ(clock.Percent(), 12);                   // 5 of 40 s
+  EXPECT_DOUBLE_EQ(clock.SecondsLeft(101.0), 7.0);  // 5 s in 1 s: 35 s take 7 s
   clock.Pause(101.0);
-  EXPECT_DOUBLE_EQ(clock.SecondsLeft(160.0), 7.0);    // a pause changes nothing
+  EXPECT_DOUBLE_EQ(clock.SecondsLeft(160.0), 7.0);  // a pause changes nothing
   clock.Resume(160.0);
-  clock.TaskEnded(0);                                 // ended early (stopped): all of it is behind
-  clock.Progress(1, 10'000'000, 20'000'000);          // the file turned out shorter
-  EXPECT_EQ(clock.Percent(), 66);                     // 20 of 30 s
-  EXPECT_DOUBLE_EQ(clock.SecondsLeft(162.0), 1.5);    // 20 s in 3 s
+  clock.TaskEnded(0);                               // ended early (stopped): all of it is behind
+  clock.Progress(1, 10'000'000, 20'000'000);        // the file turned out shorter
+  EXPECT_EQ(clock.Percent(), 66);                   // 20 of 30 s
+  EXPECT_DOUBLE_EQ(clock.SecondsLeft(162.0), 1.5);  // 20 s in 3 s
   clock.TaskEnded(1);
   EXPECT_EQ(clock.Percent(), 100);
   EXPECT_DOUBLE_EQ(clock.SecondsLeft(163.0), 0.0);
