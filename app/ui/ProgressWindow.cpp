@@ -16,6 +16,7 @@
 
 #include "engine/component/ConvertEngine.h"
 #include "settings/TextUtil.h"
+#include "widgets/ElidedLabel.h"
 #include "widgets/Icons.h"
 
 namespace qv::ui {
@@ -24,7 +25,7 @@ namespace {
 constexpr int kWidth = 420;
 constexpr int kHeight = 460;
 constexpr int kPreviewWidth = 396;
-constexpr int kPreviewHeight = 200;
+constexpr int kPreviewHeight = 228;
 constexpr int kFileLabelWidth = 283;
 constexpr int kPreviewIntervalMs = 100;
 
@@ -69,7 +70,9 @@ TfrmProgress::TfrmProgress(TCustomConvertEngine& engine, const QImage& conversio
   lblFileSize = Value(this, "lblFileSize");
   lblProgress = Value(this, "lblProgress");
   lblTimeLeft = Value(this, "lblTimeLeft");
-  lblFile = Value(this, "lblFile");
+  // A name still too wide for the label keeps both of its ends.
+  lblFile = new TElidedLabel(this);
+  lblFile->setObjectName(QStringLiteral("lblFile"));
   lblFile->setFixedWidth(kFileLabelWidth);
 
   auto* grid = new QGridLayout;
@@ -95,6 +98,8 @@ TfrmProgress::TfrmProgress(TCustomConvertEngine& engine, const QImage& conversio
   pbProgress->setRange(0, 100);
   pbProgress->setValue(0);
   pbProgress->setTextVisible(true);
+  pbProgress->setAlignment(Qt::AlignCenter);
+  pbProgress->setFixedHeight(18);
 
   ckShutDown = new QCheckBox(QStringLiteral("Shut down computer after conversion"), this);
   ckShutDown->setObjectName(QStringLiteral("ckShutDown"));
