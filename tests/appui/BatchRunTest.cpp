@@ -15,6 +15,7 @@
 #include "app/core/Folders.h"
 #include "app/desktop/DesktopNotification.h"
 #include "app/desktop/PowerOff.h"
+#include "app/desktop/SleepInhibitor.h"
 #include "app/qtsupport/QtDispatcher.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/ProgressWindow.h"
@@ -295,6 +296,42 @@ TEST_F(BatchRunTest, ActionsFollowOnlyASucceededLastFile) {
   ASSERT_EQ(boxes_.shown.size(), 1u);
   EXPECT_EQ(boxes_.shown[0].text, QStringLiteral("The computer could not be shut down: Access denied"));
   EXPECT_EQ(boxes_.shown[0].caption, QStringLiteral("Warning"));
+}
+
+// The accepted exit while a batch converts: the tasks stop, the progress
+// window closes and Start returns; the engine's late reports change nothing.
+TEST_F(BatchRunTest, ExitDuringABatchStopsIt) {
+  AddRows({LongSource("long.mov"), Source(Fixture::MovMpeg4Pcm, "next.mov")});
+  bool asked = false;
+  RunBatch([&] {
+    if (asked || Progress().lblProgress->text().isEmpty()) return;
+    asked = true;
+    boxes_.answer = QMessageBox::Yes;
+    main_->close();
+  });
+  EXPECT_TRUE(asked);
+  EXPECT_FALSE(main_->isVisible());
+  ASSERT_EQ(boxes_.shown.size(), 1u);
+  EXPECT_EQ(boxes_.shown[0].text, QStringLiteral("Do you really want to exit?"));
+  QTest::qWait(200);
+  EXPECT_NE(RowProgress(0), QStringLiteral("100%"));
+  EXPECT_TRUE(RowProgress(1).isEmpty());
+  EXPECT_FALSE(fs::exists(Output("next_(new).mp4")));
+  EXPECT_TRUE(opened_.empty());
+  EXPECT_TRUE(main_->TaskRows().empty());
+  EXPECT_TRUE(main_->ConversionPreview().isNull());
+}
+
+// The lock is held only when the login manager gave one (none on a machine
+// without it), and goes with Release.
+TEST(SleepInhibitor, HoldsOnlyWhatItGot) {
+  qv::TSleepInhibitor inhibitor;
+  EXPECT_FALSE(inhibitor.Held());
+  const bool got = inhibitor.Acquire(QStringLiteral("quorvex tests"), QStringLiteral("testing the lock"));
+  EXPECT_EQ(inhibitor.Held(), got);
+  EXPECT_EQ(inhibitor.Acquire(QStringLiteral("quorvex tests"), QStringLiteral("again")), got);
+  inhibitor.Release();
+  EXPECT_FALSE(inhibitor.Held());
 }
 
 }  // namespace
