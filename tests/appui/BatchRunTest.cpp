@@ -298,6 +298,24 @@ TEST_F(BatchRunTest, ActionsFollowOnlyASucceededLastFile) {
   EXPECT_EQ(boxes_.shown[0].caption, QStringLiteral("Warning"));
 }
 
+// A checked row whose source is gone by Start gets no task and shows why;
+// the others keep their rows, and the batch's last task is still the last.
+TEST_F(BatchRunTest, ARowThatCannotBeOpenedIsMarkedAndTheOthersConvert) {
+  AddRows({Source(Fixture::MovMpeg4Pcm, "a.mov"), Source(Fixture::MovMpeg4Pcm, "b.mov"),
+           Source(Fixture::MovMpeg4Pcm, "c.mov")});
+  fs::remove(sources_ / "c.mov");
+  RunBatch();
+  EXPECT_EQ(main_->TaskRows(), (std::vector<int>{0, 1}));
+  EXPECT_EQ(RowProgress(0), QStringLiteral("100%"));
+  EXPECT_EQ(RowProgress(1), QStringLiteral("100%"));
+  EXPECT_EQ(RowProgress(2), QStringLiteral("Failed"));
+  const QString why = main_->jobList->Model()
+                          .data(main_->jobList->Model().index(2, qv::ui::jcProgress), Qt::ToolTipRole)
+                          .toString();
+  EXPECT_TRUE(why.contains(QStringLiteral("c.mov"))) << why.toStdString();
+  EXPECT_EQ(opened_.size(), 1u);
+}
+
 // The accepted exit while a batch converts: the tasks stop, the progress
 // window closes and Start returns; the engine's late reports change nothing.
 TEST_F(BatchRunTest, ExitDuringABatchStopsIt) {
