@@ -90,7 +90,13 @@ void TfrmMain::StartBatch() {
     return AskYesNo(this, QString::fromLatin1(kDefaultSizeQuestion), QStringLiteral("Warning"));
   };
   batchEffects_.Clear();
-  start.PrepareRows(rows);
+  try {
+    start.PrepareRows(rows);
+  } catch (...) {
+    // The rows queued so far go, with the outputs they opened.
+    engine_->ClearTasks();
+    throw;
+  }
   model.ApplyStartResults(start.RowResults());
   taskRows_ = start.TaskRows();
 

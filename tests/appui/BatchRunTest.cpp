@@ -316,6 +316,29 @@ TEST_F(BatchRunTest, ARowThatCannotBeOpenedIsMarkedAndTheOthersConvert) {
   EXPECT_EQ(opened_.size(), 1u);
 }
 
+// A setting that cannot be used ends the Start before the window opens,
+// through the application's error box; the next Start works.
+TEST_F(BatchRunTest, AnErrorWhilePreparingEndsTheStart) {
+  AddRows({Source(Fixture::MovMpeg4Pcm, "a.mov"), Source(Fixture::MovMpeg4Pcm, "b.mov")});
+  main_->jobList->RecordOf(1)->CropLeft = 1000;  // wider than the picture
+  QTest::mouseClick(main_->imgbtnStart, Qt::LeftButton);
+  ASSERT_EQ(boxes_.shown.size(), 1u);
+  EXPECT_TRUE(boxes_.shown[0].text.contains(QStringLiteral("leaves no picture")))
+      << boxes_.shown[0].text.toStdString();
+  EXPECT_FALSE(main_->BatchRunning());
+  EXPECT_FALSE(Progress().isVisible());
+  EXPECT_TRUE(main_->imgbtnStart->isEnabled());
+  EXPECT_FALSE(fs::exists(Output("a_(new).mp4")));
+
+  main_->jobList->RecordOf(1)->CropLeft = 0;
+  RunBatch();
+  EXPECT_EQ(main_->TaskRows(), (std::vector<int>{0, 1}));
+  for (int row : {0, 1}) EXPECT_EQ(RowProgress(row), QStringLiteral("100%"));
+  // The failed Start left no empty file to take the first name.
+  EXPECT_TRUE(fs::exists(Output("a_(new).mp4")));
+  EXPECT_FALSE(fs::exists(Output("a_(new_1).mp4")));
+}
+
 // The accepted exit while a batch converts: the tasks stop, the progress
 // window closes and Start returns; the engine's late reports change nothing.
 TEST_F(BatchRunTest, ExitDuringABatchStopsIt) {
