@@ -175,9 +175,11 @@ class TfrmMain : public QWidget {
   void UpdateListCommands();
   // The engine's handlers and settings.
   void ConnectEngine();
-  // A task's end and the run's end, on the main thread.
+  // A task's end and the run's end, on the main thread; `inFront`: one of
+  // the program's windows was active when the run ended (else a desktop
+  // notification tells of it).
   void TaskTerminated(const TTerminateInfo& info);
-  void BatchEnded();
+  void BatchEnded(bool inFront);
   // The actions the user chose for after the batch: open the output
   // folder, switch the computer off.
   void AfterLastTask();

@@ -175,7 +175,8 @@ void TfrmMain::TaskTerminated(const TTerminateInfo& info) {
   if (info.TaskIndex < 0) {
     // The run has ended. While Cancel still waits for the tasks to stop,
     // the clearing waits too, so no task it walks is freed under it.
-    ProgressDialog().EndRun([this] { BatchEnded(); });
+    const bool inFront = QApplication::activeWindow() != nullptr;
+    ProgressDialog().EndRun([this, inFront] { BatchEnded(inFront); });
     return;
   }
   const bool succeeded = TaskSucceeded(info.Finished, info.Failed);
@@ -196,9 +197,8 @@ void TfrmMain::TaskTerminated(const TTerminateInfo& info) {
   if (succeeded && info.TaskIndex == engine_->TaskCount() - 1) AfterLastTask();
 }
 
-void TfrmMain::BatchEnded() {
+void TfrmMain::BatchEnded(bool inFront) {
   const int tasks = engine_->TaskCount();
-  const bool inFront = QApplication::activeWindow() != nullptr;
   batchRunning_ = false;
   sleepInhibitor_->Release();
   EnableBatchCommands(true);

@@ -47,11 +47,6 @@ class TfrmProgress : public QDialog {
   // once the window has closed.
   void EndRun(std::function<void()> afterwards);
 
-  // Whether the run goes on (from RunBatch until it ends or is stopped).
-  bool Running() const { return running_; }
-  // Whether a Stop is waiting for the tasks.
-  bool Stopping() const { return stopping_; }
-
   // The snapshot button saves the shown frame through this handler (full
   // size: the converted frame; small: the whole preview picture). Without
   // a handler the button is disabled.

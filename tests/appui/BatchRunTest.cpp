@@ -1,6 +1,7 @@
 // A batch in the main window with the real engine on fixtures: Start, the
 // progress window, Pause and Cancel, and what follows the last file.
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -203,8 +204,7 @@ TEST_F(BatchRunTest, ThreeCheckedRowsAmongFive) {
   EXPECT_EQ(opened_[0].toLocalFile().toStdString() + "/", out_.path().string() + "/");
   EXPECT_EQ(powerOffs_, 0);
   ExpectBatchCommandsEnabled();
-  EXPECT_LE(notes_.size(), 1);
-  if (!notes_.isEmpty()) EXPECT_EQ(notes_[0], QStringLiteral("3 of 3 files converted"));
+  EXPECT_TRUE(notes_.isEmpty());  // the user saw it end
 }
 
 // A row without effects is converted without the frame hook; a row with
@@ -287,10 +287,13 @@ TEST_F(BatchRunTest, ActionsFollowOnlyASucceededLastFile) {
   ExpectBatchCommandsEnabled();
   EXPECT_TRUE(Progress().ckShutDown->isChecked());  // kept for the next batch
 
-  // The same rows the other way round: the last file converts.
+  // The same rows the other way round: the last file converts, while the
+  // user works in another program.
   main_->jobList->Model().SetChecked(1, false);
   powerOffAnswer_ = {false, QStringLiteral("Access denied")};
-  RunBatch();
+  notes_.clear();
+  RunBatch([] { QApplication::setActiveWindow(nullptr); });
+  EXPECT_EQ(notes_, QStringList{QStringLiteral("1 of 1 file converted")});
   EXPECT_EQ(opened_.size(), 1u);
   EXPECT_EQ(powerOffs_, 1);
   ASSERT_EQ(boxes_.shown.size(), 1u);
