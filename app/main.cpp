@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/core/DisplayCheck.h"
 #include "app/jobs/CommandLine.h"
 #include "app/ui/Startup.h"
 #include "editing/qt/QtWatermarkDrawing.h"
@@ -40,6 +41,11 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s: unknown window \"%s\" for --show (see --help)\n", argv[0], argv[i]);
       return 2;
     }
+  }
+  // The toolkit would abort without a display; say what to do instead.
+  if (!qv::DisplayAvailable(args, qv::SystemDisplayEnvironment())) {
+    std::fprintf(stderr, "%s\n", qv::kNoDisplayMessage);
+    return 2;
   }
   return qv::ui::RunWindows(argc, argv, options);
 }

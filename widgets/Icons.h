@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QIcon>
+#include <QPainter>
 #include <QPixmap>
 
 namespace qv::ui {
@@ -22,8 +23,13 @@ enum class TIcon {
   Preference,
   Website,
   Help,
+  Camera,
 };
 
+// Paints the icon into the square (0,0)-(100,100) of the painter's
+// coordinates, on any paint device (the application icon's files are made
+// with it at build time).
+void PaintIcon(QPainter& painter, TIcon icon);
 // The icon at a logical size in pixels (drawn sharp for the screen's pixel ratio).
 QPixmap DrawIcon(TIcon icon, int size);
 QIcon MakeIcon(TIcon icon, int size);

@@ -53,6 +53,22 @@ std::string ExecutableFolder() {
   return ec ? std::string() : WithTrailingSlash(exe.parent_path().string());
 }
 
+std::string ShippedDataFolderFor(const std::string& exeFolder) {
+  std::error_code ec;
+  const std::string folder = WithTrailingSlash(exeFolder);
+  if (folder.empty() || std::filesystem::is_regular_file(folder + settings::kPresetFileName, ec))
+    return folder;
+  // <prefix>/bin/ -> <prefix>/share/quorvex/
+  const std::filesystem::path installed =
+      (std::filesystem::path(folder).parent_path().parent_path() / "share" / "quorvex").lexically_normal();
+  if (std::filesystem::is_directory(installed, ec)) return WithTrailingSlash(installed.string());
+  return folder;
+}
+
+std::string ShippedDataFolder() {
+  return ShippedDataFolderFor(ExecutableFolder());
+}
+
 std::string UserDirectory(const std::string& xdgName, const std::string& fallbackName) {
   const std::string home = HomeFolder();
   if (home.empty()) return {};

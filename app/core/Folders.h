@@ -8,8 +8,14 @@ namespace qv {
 // The all-users data folder with the two INI files: $QUORVEX_DATA_DIR, else
 // $XDG_CONFIG_HOME/quorvex, else ~/.config/quorvex.
 std::string DataFolder();
-// The folder of the running executable (shipped preset file, "LibAV", "skin").
+// The folder of the running executable ("LibAV", "skin").
 std::string ExecutableFolder();
+// The folder of the files the program ships (the preset file): the
+// executable's own folder when it holds them (the build tree), else the
+// share/quorvex/ folder beside an installed executable's bin/ folder.
+std::string ShippedDataFolder();
+// The same rule for an executable in exeFolder.
+std::string ShippedDataFolderFor(const std::string& exeFolder);
 // The user's home folder; empty when the system knows none.
 std::string HomeFolder();
 // A folder of the user's desktop ("VIDEOS", "DESKTOP", "DOCUMENTS",

@@ -17,7 +17,7 @@ std::string ResolvePresetFile() {
   std::error_code ec;
   const std::string user = DataFolder() + settings::kPresetFileName;
   if (std::filesystem::is_regular_file(user, ec)) return user;
-  return ExecutableFolder() + settings::kPresetFileName;
+  return ShippedDataFolder() + settings::kPresetFileName;
 }
 }  // namespace qv
 

@@ -79,6 +79,6 @@ namespace qv {
 inline constexpr const char* kApplicationTitle = "Quorvex Video Converter";
 inline constexpr const char* kProductName = "Quorvex MOV to MP4 Converter";
 // The preset file in effect: the user's copy in the data folder when there
-// is one, else the one shipped beside the executable.
+// is one, else the shipped one (ShippedDataFolder()).
 std::string ResolvePresetFile();
 }  // namespace qv

@@ -1,5 +1,7 @@
 #include "app/jobs/BatchStart.h"
 
+#include <cstdint>
+
 #include "app/core/OutputFolders.h"
 #include "app/jobs/FormatSettings.h"
 #include "engine/component/ConvertEngine.h"
@@ -37,6 +39,50 @@ void ClearSoundSettings(TOutputOptions& o) {
   o.AudioSampleRate = o.AudioChannels = o.AudioBitrate = o.Volume = -1;
 }
 
+// The record fields the engine assigns on every task, whatever their value:
+// a line for one of them puts its value into the field, so the engine's
+// assignment repeats the line instead of undoing it. A value the engine
+// cannot read stays only in the line, which then fails the task with the
+// engine's message. True when the name is one of them.
+bool TakeAlwaysAssigned(TOutputOptions& o, const std::string& name, const std::string& value) {
+  if (name == "async" || name == "vsync") {
+    if (const auto n = qv::ParseInteger(value); n && *n >= INT32_MIN && *n <= INT32_MAX)
+      (name == "async" ? o.AudioSync : o.VideoSync) = static_cast<int>(*n);
+  } else if (name == "alang") {
+    o.AudioLanguage = value;
+  } else if (name == "vlang") {
+    o.VideoLanguage = value;
+  } else if (name == "slang") {
+    o.SubtitleLanguage = value;
+  } else if (name == "isync") {
+    o.InputSync = value != "0";
+  } else {
+    return false;
+  }
+  return true;
+}
+
+// "metadata=KEY=VALUE" for a key the record's metadata also sets.
+void ClearMetadataField(TStreamInfo& m, const std::string& value) {
+  const std::string_view key = qv::Trim(std::string_view(value).substr(0, value.find('=')));
+  if (key == "title")
+    m.Title.clear();
+  else if (key == "author")
+    m.Author.clear();
+  else if (key == "copyright")
+    m.Copyright.clear();
+  else if (key == "comment")
+    m.Comment.clear();
+  else if (key == "album")
+    m.Album.clear();
+  else if (key == "genre")
+    m.Genre.clear();
+  else if (key == "year")
+    m.Year = -1;
+  else if (key == "track")
+    m.Track = -1;
+}
+
 // Closes the component's probe however the row ends.
 struct TProbeCloser {
   TAVProbe& probe;
@@ -48,12 +94,22 @@ struct TProbeCloser {
 void AddOutputOptionLines(TOutputOptions& o, const std::vector<std::string>& lines) {
   for (const std::string& line : lines) {
     const std::string name = NameOf(line);
-    if (name == "f") {
+    if (TakeAlwaysAssigned(o, name, ValueOf(line))) {
+      // the field now holds the line's value
+    } else if (name == "f") {
       o.FileFormat.clear();
     } else if (name == "packetsize") {
       o.PacketSize = -1;
     } else if (name == "muxrate") {
       o.MuxRate = -1;
+    } else if (name == "muxdelay") {
+      o.MuxDelay = -1;
+    } else if (name == "muxpreload") {
+      o.MuxPreload = -1;
+    } else if (name == "timestamp") {
+      o.Metadata.TimeStamp = -1;
+    } else if (name == "metadata") {
+      ClearMetadataField(o.Metadata, ValueOf(line));
     } else if (name == "acodec") {
       o.AudioCodec.clear();
       o.AudioPreset.clear();
@@ -139,9 +195,11 @@ void AddOutputOptionLines(TOutputOptions& o, const std::vector<std::string>& lin
   }
 }
 
-void AddInputOptionLines(TInputOptions& in, const std::vector<std::string>& lines) {
+void AddInputOptionLines(TInputOptions& in, TOutputOptions& out, const std::vector<std::string>& lines) {
   for (const std::string& line : lines) {
     const std::string name = NameOf(line);
+    // The task's settings that the output's record assigns later.
+    TakeAlwaysAssigned(out, name, ValueOf(line));
     if (name == "f")
       in.FileFormat.clear();
     else if (name == "ss")
@@ -212,7 +270,7 @@ TRowStart TBatchStart::PrepareRow(const std::string& caption, TlvFilesRecord& re
   TOutputOptions output = JobOutputOptions(record, result.OutputFile);
   TBuildEnvironment env{settings, presets, AskDefaultSize};
   BuildOptions(record, code, output, ReadSourceFacts(probe), input, env);
-  AddInputOptionLines(input, overrides_.InputOptions);
+  AddInputOptionLines(input, output, overrides_.InputOptions);
   AddOutputOptionLines(output, overrides_.OutputOptions);
   output.CustomHook = record.NeedsCustomHook();
 

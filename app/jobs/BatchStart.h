@@ -83,9 +83,13 @@ class TBatchStart {
 // applies record fields after the free text, so the field a line would be
 // overridden by is cleared ("vcodec" clears VideoCodec and VideoPreset,
 // "s" FrameSize, "target" everything a target sets, "vcodec=copy" the
-// picture's size, filters, rate and bit rate, ...).
+// picture's size, filters, rate and bit rate, ...), and the fields the
+// engine assigns on every task ("async", "vsync", "alang", "vlang",
+// "slang", "isync") take the line's value.
 void AddOutputOptionLines(TOutputOptions& output, const std::vector<std::string>& lines);
-void AddInputOptionLines(TInputOptions& input, const std::vector<std::string>& lines);
+// The same for the input's lines; those of the task-wide settings that the
+// output's record assigns on every task go into `output`'s fields as well.
+void AddInputOptionLines(TInputOptions& input, TOutputOptions& output, const std::vector<std::string>& lines);
 
 // A task ended well: it ran to its end and nothing failed.
 inline bool TaskSucceeded(bool finished, bool failed) {

@@ -11,12 +11,16 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstring>
+#include <ctime>
+#include <deque>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <limits>
 #include <mutex>
 #include <optional>
 #include <sstream>
+#include <unordered_map>
 
 #include "app/core/Folders.h"
 #include "app/core/GlobalObject.h"
@@ -24,11 +28,12 @@
 #include "app/jobs/BatchEffects.h"
 #include "app/jobs/BatchStart.h"
 #include "app/jobs/ProgressText.h"
+#include "editing/WatermarkDrawing.h"
 #include "engine/component/ConvertEngine.h"
 #include "engine/runtime/FFLogger.h"
 #include "engine/runtime/FFmpegLoader.h"
-#include "editing/WatermarkDrawing.h"
 #include "engine/runtime/MainThread.h"
+#include "engine/runtime/ThreadId.h"
 #include "presets/FormatCatalog.h"
 #include "probe/AVProbe.h"
 #include "settings/SettingsKeys.h"
@@ -63,6 +68,8 @@ struct TCommand {
   int32_t saturation = kNeutralSaturation, exposure = kNeutralExposure;
   std::vector<TWatermarkArgument> watermarks;  // in drawing order
   bool quiet = false;
+  bool verbose = false;  // the whole log of each conversion
+  std::string logFile;   // ... into this file instead of standard error
 };
 
 class TUsageError : public std::runtime_error {
@@ -326,6 +333,14 @@ TCommand ParseArguments(const std::vector<std::string>& args) {
     } else if (arg == "--quiet" || arg == "-q") {
       noValue();
       cmd.quiet = true;
+    } else if (arg == "--verbose" || arg == "-v") {
+      noValue();
+      cmd.verbose = true;
+    } else if (arg == "--log") {
+      const std::string v = value();
+      if (v.empty()) throw TUsageError("--log needs a file");
+      cmd.logFile = v;
+      cmd.verbose = true;
     } else {
       throw TUsageError("unknown option \"" + args[i] + "\"");
     }
@@ -340,37 +355,69 @@ TCommand ParseArguments(const std::vector<std::string>& args) {
   return cmd;
 }
 
-// ---- Ctrl-C ----
+// ---- Ctrl-C and the other stop signals ----
 
-std::atomic<int> g_interrupts{0};
+// SIGINT (Ctrl-C), SIGTERM (kill, logout, service managers) and SIGHUP (the
+// terminal went away) all ask for a clean stop.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-extern "C" void OnInterrupt(int) {
-  // The first press asks for a clean stop; the next one ends the process.
-  if (g_interrupts.fetch_add(1) >= 1) {
-    std::signal(SIGINT, SIG_DFL);
-    std::raise(SIGINT);
+std::atomic<int> g_stopSignal{0};           // the first stop signal; 0 none yet
+std::atomic<int64_t> g_firstSignalTime{0};  // its time, monotonic ns
+
+int64_t MonotonicNanoseconds() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
+
+extern "C" void OnStopSignal(int number) {
+  const int64_t now = MonotonicNanoseconds();
+  int none = 0;
+  if (g_stopSignal.compare_exchange_strong(none, number)) {
+    g_firstSignalTime = now;
+    return;
+  }
+  // Another signal ends the process at once, but only a second or more
+  // after the first: a supervisor that signals the whole process group
+  // delivers one signal twice within microseconds.
+  if (now - g_firstSignalTime.load() >= 1'000'000'000) {
+    struct sigaction action {};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(number, &action, nullptr);
+    raise(number);  // delivered when the handler returns
   }
 }
 
 class TInterruptGuard {
  public:
   TInterruptGuard() {
-    g_interrupts = 0;
+    g_stopSignal = 0;
+    g_firstSignalTime = 0;
     struct sigaction action {};
-    action.sa_handler = OnInterrupt;
+    action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
-    installed_ = sigaction(SIGINT, &action, &previous_) == 0;
+    for (const int number : kStopSignals) sigaddset(&action.sa_mask, number);
+    for (size_t i = 0; i < std::size(kStopSignals); ++i)
+      installed_[i] = sigaction(kStopSignals[i], &action, &previous_[i]) == 0;
   }
   ~TInterruptGuard() {
-    if (installed_) sigaction(SIGINT, &previous_, nullptr);
+    for (size_t i = 0; i < std::size(kStopSignals); ++i)
+      if (installed_[i]) sigaction(kStopSignals[i], &previous_[i], nullptr);
   }
   TInterruptGuard(const TInterruptGuard&) = delete;
   TInterruptGuard& operator=(const TInterruptGuard&) = delete;
 
  private:
-  struct sigaction previous_ {};
-  bool installed_ = false;
+  struct sigaction previous_[std::size(kStopSignals)]{};
+  bool installed_[std::size(kStopSignals)] = {};
 };
+
+// The exit status of a run stopped by a signal: 128 + its number.
+int StoppedExitCode() {
+  const int number = g_stopSignal.load();
+  return number > 0 ? 128 + number : kExitInterrupted;
+}
 
 // ---- the engine's surroundings ----
 
@@ -421,7 +468,10 @@ std::string Seconds(double s) {
 
 struct TFileState {
   std::string source, output;
+  std::string name;  // the source's file name, for log lines
   int task = -1;
+  std::deque<std::string> errorTail;  // the last error lines logged for this file
+  int errorLines = 0;
   bool started = false, ended = false, reported = false;
   bool finished = false, failed = false;
   std::string error;
@@ -444,7 +494,7 @@ class TConversion {
       con_.err << kProgram << ": " << (kind == TMessageKind::mkError ? "error: " : "warning: ") << text
                << '\n';
     };
-    SetUpLogger();
+    if (!SetUpLogger()) return kExitFailed;
 
     TConvertEngine engine;
     if (!engine.LoadLibraries(ExecutableFolder() + "LibAV")) {
@@ -469,36 +519,83 @@ class TConversion {
     if (tasks_.empty()) {
       FlushMessages();
       Summary();
-      return interrupted_ ? kExitInterrupted : kExitFailed;
+      return interrupted_ ? StoppedExitCode() : kExitFailed;
     }
     engine.StartTask(cmd_.parallel);
     Wait(engine, environment.Dispatcher());
     engine.ClearTasks();
     Report();
     Summary();
-    if (interrupted_) return kExitInterrupted;
+    if (interrupted_) return StoppedExitCode();
     for (const TFileState& f : files_)
       if (!TaskSucceeded(f.finished, f.failed)) return kExitFailed;
     return kExitOk;
   }
 
  private:
-  void SetUpLogger() {
+  bool SetUpLogger() {
+    if (!cmd_.logFile.empty()) {
+      logFile_.open(cmd_.logFile, std::ios::out | std::ios::trunc);
+      if (!logFile_) {
+        con_.err << kProgram << ": cannot write the log file " << cmd_.logFile << '\n';
+        return false;
+      }
+    }
     TFFLogger* logger = FFLogger();
     logger->SetTriggerEventInMainThread(false);
-    logger->SetLogLevel(llError);
-    logger->OnLog = [this](const void*, uint32_t, TLogLevel level, const std::string& line) {
-      // Only the libraries' errors ("[component @ address] text"): the
-      // engine's own messages come back as the files' error texts.
-      // Verbose lines arrive whatever the level.
-      if (level > llError || cmd_.quiet || !line.starts_with('[')) return;
-      std::lock_guard lock(mutex_);
-      if (++libraryLines_ <= kMaxLibraryLines)
-        messages_.push_back(std::string(Trim(line)));
-      else if (libraryLines_ == kMaxLibraryLines + 1)
-        messages_.push_back("(further library messages left out)");
+    logger->SetLogLevel(cmd_.verbose ? llInfo : llError);
+    logger->OnLog = [this](const void* sender, uint32_t thread, TLogLevel level, const std::string& line) {
+      LogLine(sender, thread, level, line);
     };
+    return true;
   }
+
+  // A line of the log (any thread). Lines are told apart by the task that
+  // sent them, or else by the thread that runs that task: a task's first
+  // line on its thread names it.
+  void LogLine(const void* sender, uint32_t thread, TLogLevel level, const std::string& raw) {
+    std::string_view text = raw;
+    while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.remove_suffix(1);
+    if (Trim(text).empty()) return;
+    std::lock_guard lock(mutex_);
+    int file = -1;
+    if (const auto known = senderFile_.find(sender); known != senderFile_.end()) {
+      file = known->second;
+      threadFile_[thread] = file;
+    } else if (const auto bound = threadFile_.find(thread); bound != threadFile_.end()) {
+      file = bound->second;
+    }
+    // Verbose lines arrive whatever the level; errors are kept per file
+    // (the engine's own failure, at llQuiet, comes back as the file's error).
+    const bool error = level <= llError;
+    if (error && level != llQuiet && file >= 0) {
+      TFileState& f = files_[static_cast<size_t>(file)];
+      ++f.errorLines;
+      f.errorTail.emplace_back(Trim(text));
+      if (f.errorTail.size() > kErrorTailLines) f.errorTail.pop_front();
+    }
+    if (cmd_.verbose) {
+      std::string out =
+          file >= 0 && Several() ? files_[static_cast<size_t>(file)].name + ": " : std::string();
+      out += text;
+      if (logFile_.is_open())
+        logFile_ << out << '\n';
+      else
+        logLines_.push_back(std::move(out));
+      return;
+    }
+    // The libraries' errors ("[component @ address] text") that belong to
+    // no file are told as they come; the engine's own come back as the
+    // files' error texts.
+    if (!error || file >= 0 || cmd_.quiet || !text.starts_with('[')) return;
+    if (++libraryLines_ <= kMaxLibraryLines)
+      messages_.emplace_back(Trim(text));
+    else if (libraryLines_ == kMaxLibraryLines + 1)
+      messages_.push_back("(further library messages left out)");
+  }
+
+  // Several files convert at once, so log lines name their file.
+  bool Several() const { return cmd_.parallel > 1 && files_.size() > 1; }
 
   bool PrepareOutputFolder() {
     if (!cmd_.overrides.OutputDir) return true;
@@ -574,10 +671,14 @@ class TConversion {
     };
     start.Begin();
     files_.resize(cmd_.files.size());
-    for (size_t k = 0; k < cmd_.files.size(); ++k) files_[k].source = cmd_.files[k];
+    for (size_t k = 0; k < cmd_.files.size(); ++k) {
+      files_[k].source = cmd_.files[k];
+      files_[k].name = FileNameOf(cmd_.files[k]);
+    }
+    const uint32_t mainThread = CurrentThreadId();
     for (size_t k = 0; k < cmd_.files.size(); ++k) {
       TFileState& f = files_[k];
-      if (g_interrupts > 0) interrupted_ = true;
+      if (g_stopSignal > 0) interrupted_ = true;
       if (interrupted_) {
         f.ended = true;  // not started: neither converted nor failed
         continue;
@@ -592,6 +693,11 @@ class TConversion {
       record.Saturation = cmd_.saturation;
       record.Exposure = cmd_.exposure;
       for (const TWatermarkArgument& w : watermarks_) record.WaterMarks.push_back(std::make_unique<TWmRec>(w.item));
+      {
+        // What opening the file logs on this thread belongs to it.
+        std::lock_guard lock(mutex_);
+        threadFile_[mainThread] = static_cast<int>(k);
+      }
       try {
         const TRowStart row = start.PrepareRow(f.source, record);
         f.output = row.OutputFile;
@@ -599,6 +705,12 @@ class TConversion {
         f.error = row.Error;
       } catch (const std::exception& e) {
         f.error = e.what();
+      }
+      {
+        std::lock_guard lock(mutex_);
+        threadFile_.erase(mainThread);
+        if (f.task >= 0)
+          if (const void* sender = engine.TaskLogSender(f.task)) senderFile_[sender] = static_cast<int>(k);
       }
       if (f.task < 0) {
         f.ended = f.failed = true;
@@ -661,12 +773,14 @@ class TConversion {
   void Wait(TConvertEngine& engine, TPlainDispatcher& dispatcher) {
     for (;;) {
       dispatcher.ProcessPending();
-      if (g_interrupts > 0 && !interrupted_) {
+      if (const int number = g_stopSignal.load(); number > 0 && !interrupted_) {
         interrupted_ = true;
         stopping_ = true;
         if (!cmd_.quiet) {
           ClearBars();
-          con_.err << kProgram << ": stopping (press Ctrl-C again to quit at once)\n";
+          con_.err << kProgram << ": stopping";
+          if (number != SIGINT) con_.err << " on " << (number == SIGTERM ? "SIGTERM" : "SIGHUP");
+          con_.err << " (press Ctrl-C again to quit at once)\n";
         }
         engine.Stop(true);
       }
@@ -688,11 +802,14 @@ class TConversion {
   }
 
   void FlushMessages() {
-    std::vector<std::string> lines;
+    std::vector<std::string> lines, log;
     {
       std::lock_guard lock(mutex_);
       lines.swap(messages_);
+      log.swap(logLines_);
+      if (logFile_.is_open()) logFile_.flush();
     }
+    for (const std::string& line : log) con_.err << line << '\n';
     for (const std::string& line : lines) con_.err << kProgram << ": " << line << '\n';
   }
 
@@ -742,12 +859,23 @@ class TConversion {
   }
 
   void ReportEnd(const TFileState& f) {
+    std::deque<std::string> tail;
+    int errorLines = 0;
+    {
+      std::lock_guard lock(mutex_);
+      tail = f.errorTail;
+      errorLines = f.errorLines;
+    }
     if (TaskSucceeded(f.finished, f.failed)) {
       if (cmd_.quiet) {
         con_.out << f.output << '\n';
       } else {
         const double took = std::chrono::duration<double>(f.endTime - f.startTime).count();
         con_.out << f.source << " -> " << f.output << " (" << Seconds(took) << ")\n";
+        if (errorLines > 0 && !cmd_.verbose)
+          con_.err << kProgram << ": " << f.source << ": converted with " << errorLines
+                   << (errorLines == 1 ? " error message" : " error messages")
+                   << " from the libraries (--verbose shows them)\n";
       }
     } else if (f.failed) {
       const std::string error = f.error.empty() ? "conversion failed" : f.error;
@@ -756,6 +884,10 @@ class TConversion {
         con_.err << kProgram << ": " << error << '\n';
       else
         con_.err << kProgram << ": " << f.source << ": " << error << '\n';
+      // What was logged before it: the libraries' reasons behind the
+      // engine's error.
+      for (const std::string& line : tail)
+        if (line != error && line != f.source + ": " + error) con_.err << "    " << line << '\n';
     } else if (f.started) {
       con_.err << kProgram << ": " << f.source << ": stopped";
       std::error_code ec;
@@ -788,6 +920,7 @@ class TConversion {
   }
 
   static constexpr int kMaxLibraryLines = 20;
+  static constexpr size_t kErrorTailLines = 6;
 
   const TCommand& cmd_;
   const TConsole& con_;
@@ -800,6 +933,10 @@ class TConversion {
   std::mutex mutex_;  // guards files_' run fields, messages_, the counters
   std::condition_variable changed_;
   std::vector<std::string> messages_;
+  std::vector<std::string> logLines_;                // --verbose lines for standard error
+  std::ofstream logFile_;                            // --log
+  std::unordered_map<const void*, int> senderFile_;  // task log sender -> file index
+  std::unordered_map<uint32_t, int> threadFile_;     // thread -> file index it runs
   int libraryLines_ = 0;
   int terminated_ = 0;
   bool allEnded_ = false;
@@ -866,8 +1003,9 @@ std::string HelpText() {
          "  FILE...                 open the main window with the files (and the media\n"
          "                          files of folders) in its list\n"
          "  --show WINDOW           open the main window, then one of its windows:\n"
-         "                          formats, preferences, folders, about, settings or\n"
-         "                          fileinfo=FILE (the file information of FILE)\n"
+         "                          formats, preferences, folders, about, settings,\n"
+         "                          progress (converts the FILEs) or fileinfo=FILE\n"
+         "                          (the file information of FILE)\n"
          "\n"
          "Without windows:\n"
          "  --convert FILE...       convert the files with the format and settings of\n"
@@ -904,14 +1042,21 @@ std::string HelpText() {
          "                          watermarks, each drawn over the ones before\n"
          "    --quiet, -q           no progress or summary: only the output paths\n"
          "                          and errors\n"
+         "    --verbose, -v         print the whole log of each conversion on\n"
+         "                          standard error (each line starts with the\n"
+         "                          file's name when several convert at once)\n"
+         "    --log FILE            write that log into FILE instead\n"
          "  --list-formats          list the formats and their codes\n"
          "  --info FILE...          describe the container and streams of files\n"
          "  --version               print the version\n"
          "  --help, -h              print this help\n"
          "\n"
-         "Ctrl-C stops a conversion cleanly: the files being converted keep what was\n"
-         "converted so far. Exit status: 0 when every file was converted, 1 when a\n"
-         "file failed, 2 for a wrong command line, 130 when stopped.\n";
+         "A file that fails is reported with the last error lines of its log.\n"
+         "Ctrl-C, SIGTERM and SIGHUP stop a conversion cleanly: the files being\n"
+         "converted keep what was converted so far. Ctrl-C again, a second or more\n"
+         "later, quits at once. Exit status: 0 when every file was converted, 1 when\n"
+         "a file failed, 2 for a wrong command line, 128 + the signal's number when\n"
+         "stopped (130 for Ctrl-C).\n";
 }
 
 bool IsCommandLineRequest(const std::vector<std::string>& args) {

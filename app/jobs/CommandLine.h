@@ -25,7 +25,7 @@ struct TConsole {
 inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;         // a file failed (the others were converted)
 inline constexpr int kExitUsage = 2;          // the command line itself is wrong
-inline constexpr int kExitInterrupted = 130;  // stopped with Ctrl-C
+inline constexpr int kExitInterrupted = 130;  // stopped with Ctrl-C (128 + SIGINT; other signals likewise)
 
 // Whether the arguments (without the program name) ask for the command line
 // rather than the windows: --convert, --list-formats, --info, --help, -h,
@@ -33,9 +33,10 @@ inline constexpr int kExitInterrupted = 130;  // stopped with Ctrl-C
 bool IsCommandLineRequest(const std::vector<std::string>& args);
 
 // Runs a command line (arguments without the program name). While a
-// conversion runs, Ctrl-C (SIGINT) stops it through the component: running
-// files end with playable partial outputs, files not started are skipped;
-// a second Ctrl-C ends the process at once.
+// conversion runs, Ctrl-C (SIGINT), SIGTERM and SIGHUP stop it through the
+// component: running files end with playable partial outputs, files not
+// started are skipped, and the exit status is 128 + the signal's number; a
+// second signal a second or more after the first ends the process at once.
 int Run(const std::vector<std::string>& args, const TConsole& console);
 
 // main's entry: the process's arguments and standard streams, progress bars

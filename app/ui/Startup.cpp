@@ -1,6 +1,7 @@
 #include "app/ui/Startup.h"
 
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
 #include <QUrl>
@@ -35,6 +36,14 @@ void OpenStartWindow(TfrmMain& main, const QString& name) {
     main.mnuHelpAboutClick();
   } else if (name == QLatin1String("settings")) {
     main.ShowSettings();
+  } else if (name == QLatin1String("progress")) {
+    // Converts the files of the arguments once they are in the list.
+    if (main.jobList->IsAdding() || main.jobList->RowCount() == 0)
+      QObject::connect(
+          main.jobList, &TJobList::addingFinished, &main,
+          [&main] { QTimer::singleShot(0, &main, &TfrmMain::StartBatch); }, Qt::SingleShotConnection);
+    else
+      main.StartBatch();
   } else if (name.startsWith(kFileInfoPrefix)) {
     main.ShowFileInformation(name.mid(kFileInfoPrefix.size()).toStdString());
   }
@@ -45,7 +54,7 @@ void OpenStartWindow(TfrmMain& main, const QString& name) {
 bool IsKnownStartWindow(const QString& name) {
   return name == QLatin1String("formats") || name == QLatin1String("preferences") ||
          name == QLatin1String("folders") || name == QLatin1String("about") ||
-         name == QLatin1String("settings") ||
+         name == QLatin1String("settings") || name == QLatin1String("progress") ||
          (name.startsWith(kFileInfoPrefix) && name.size() > kFileInfoPrefix.size());
 }
 
@@ -74,6 +83,9 @@ QStringList FilesFromArguments(const QStringList& arguments) {
 
 int RunWindows(int& argc, char** argv, const TWindowOptions& options) {
   TApplication app(argc, argv);
+  // Ties the windows to the installed desktop entry (its icon and name in
+  // the desktop's task list).
+  QGuiApplication::setDesktopFileName(QStringLiteral("quorvex"));
   ApplyApplicationLook(app);
   qv::TQtDispatcher dispatcher;
   qv::SetMainThreadDispatcher(&dispatcher);

@@ -196,7 +196,13 @@ void TAudioOut::MakeResampler(const AVFrame& samples) {
     ff::av_opt_set_double(swr, "rematrix_maxval", 1.0, 0);
     // Drift compensation needs the resampling stage even at equal rates.
     if (s.audioSyncMethod > 1) ff::av_opt_set_int(swr, "flags", SWR_FLAG_RESAMPLE, 0);
-    rc = ff::swr_init(swr);
+    // Mono into stereo: the sample goes into both sides at full level (the
+    // library's own matrix would put it 3 dB lower into each).
+    if (inChannels == 1 && enc->ch_layout.nb_channels == 2) {
+      static const double kBothSides[2] = {1.0, 1.0};
+      rc = ff::swr_set_matrix(swr, kBothSides, 1);
+    }
+    if (rc >= 0) rc = ff::swr_init(swr);
   }
   if (rc < 0 || !swr) {
     ff::av_channel_layout_uninit(&layout);
@@ -268,11 +274,17 @@ void TAudioOut::Process(TInputStream& ist, const AVFrame& samples) {
   if (block.samples > 0) Deliver(block);
 }
 
+int TAudioOut::SyncMethod() const {
+  const int method = host_.Options().audioSyncMethod;
+  // Sound that must cover every picture fills and trims at least as "async" 1.
+  return ost_.pictureStream ? std::max(method, 1) : method;
+}
+
 bool TAudioOut::Synchronise(TInputStream& ist, TBlock& block, int inputRate) {
   const TOptionState& s = host_.Options();
   const int outputRate = ost_.encoder->sample_rate;
   const double inputTime = static_cast<double>(ist.pts - s.startTime) / AV_TIME_BASE;
-  if (s.audioSyncMethod == 0) {
+  if (SyncMethod() == 0) {
     ost_.syncOpts = std::llrint(inputTime * outputRate) - Pending();
     return true;
   }
@@ -490,8 +502,14 @@ void TAudioOut::SendFrame(int count, int taken) {
 }
 
 void TAudioOut::Flush() {
+  if (ost_.pictureStream && !started_) {
+    // No sound came at all: silence under every picture.
+    Start();
+    nextPts_ = 0;
+  }
   if (!started_ || nextPts_ == AV_NOPTS_VALUE) return;
   if (resample_) DrainResampler();
+  if (ost_.pictureStream) FitToPictures();
   const int rest = frameSize_ ? ff::av_audio_fifo_size(fifo_.get()) : 0;
   if (rest <= 0) return;
   PrepareFrame(frameSize_);
@@ -505,6 +523,29 @@ void TAudioOut::Flush() {
   ff::av_samples_set_silence(frame_->extended_data, rest, frameSize_ - rest, enc->ch_layout.nb_channels,
                              enc->sample_fmt);
   SendFrame(frameSize_, rest);
+}
+
+// Sound that covers the pictures ends where they end: silence makes up what
+// is missing, and what waits beyond the end in the FIFO is left out.
+void TAudioOut::FitToPictures() {
+  const AVCodecContext* enc = ost_.encoder.get();
+  const int64_t end = ff::av_rescale(ost_.pictureStream->endTime, enc->sample_rate, AV_TIME_BASE);
+  const int64_t waiting = ff::av_audio_fifo_size(fifo_.get());
+  int64_t missing = end - (nextPts_ + waiting);
+  if (missing < 0) {
+    ff::av_audio_fifo_drain(fifo_.get(), static_cast<int>(std::min(-missing, waiting)));
+    return;
+  }
+  constexpr int64_t kChunk = 1 << 16;
+  while (missing > 0) {
+    const int count = static_cast<int>(std::min(missing, kChunk));
+    const int channels = enc->ch_layout.nb_channels;
+    Grow(workBuffer_, count, enc->sample_fmt, channels);
+    ff::av_samples_set_silence(workBuffer_.planes.data(), 0, count, channels, enc->sample_fmt);
+    Deliver(TBlock{const_cast<const uint8_t* const*>(workBuffer_.planes.data()), count, enc->sample_fmt,
+                   channels});
+    missing -= count;
+  }
 }
 
 }  // namespace qv

@@ -65,6 +65,11 @@ class TAudioOut {
   };
 
   void Start();
+  // "async" as it applies to this stream.
+  int SyncMethod() const;
+  // At the end of sound that covers the pictures: silence up to their end,
+  // nothing beyond it.
+  void FitToPictures();
   void MakeResampler(const AVFrame& samples);
   void MakeConverter(AVSampleFormat input);
   // Timing with "async"; false when nothing of the block is left.

@@ -140,6 +140,11 @@ TTaskSlot* TCustomConvertEngine::SlotAt(int taskIndex) const {
   return tasks_[taskIndex].get();
 }
 
+const void* TCustomConvertEngine::TaskLogSender(int taskIndex) const {
+  const TTaskSlot* slot = SlotAt(taskIndex);
+  return slot && slot->task ? slot->task->LogSender : nullptr;
+}
+
 int TCustomConvertEngine::PreviewFlags() const {
   return (preview_.load() ? qv::kPreviewWindow : 0) | (previewBitmap_.load() ? qv::kPreviewBitmaps : 0);
 }

@@ -138,6 +138,9 @@ class TCustomConvertEngine : public TFFBaseComponent {
   int TaskCount() const;
   // The probe of input `inputIndex` of a task (null for bad indexes).
   TAVProbe* InputProbe(int taskIndex, int inputIndex) const;
+  // The sender of a task's own log messages (null for bad indexes), so that
+  // an application can tell which task a line belongs to.
+  const void* TaskLogSender(int taskIndex) const;
   // The component's own probe, for the application's use.
   TAVProbe& Probe() { return probe_; }
   const std::string& LastErrorMessage() const { return lastError_; }

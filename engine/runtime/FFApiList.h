@@ -47,7 +47,7 @@
   X(swresample_version) X(swr_alloc) X(swr_alloc_set_opts2) X(swr_init) X(swr_is_initialized)    \
   X(swr_free) X(swr_close) X(swr_convert) X(swr_set_compensation) X(swr_get_delay)                \
   X(swr_get_out_samples) X(swr_get_class) X(swr_next_pts) X(swr_drop_output)                      \
-  X(swr_inject_silence) X(swr_convert_frame) X(swr_config_frame)
+  X(swr_inject_silence) X(swr_convert_frame) X(swr_config_frame) X(swr_set_matrix)
 
 #define QV_SWSCALE_FUNCS(X)                                                                       \
   X(swscale_version) X(sws_getContext) X(sws_getCachedContext) X(sws_freeContext) X(sws_scale)    \

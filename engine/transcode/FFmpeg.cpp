@@ -174,6 +174,10 @@ void TCustomFFmpeg::Run() {
       SetFailed("Unknown error");
     }
   };
+  // The first line of the task's log on the thread that runs it.
+  Log(llVerbose,
+      FormatText("Converting %s into %s", inputFiles_.empty() ? "?" : inputFiles_[0]->fileName.c_str(),
+                 outputFiles_.empty() ? "?" : outputFiles_[0]->fileName.c_str()));
   // A stop that came before the run started leaves the outputs unwritten
   // (and so removed).
   if (!StopRequested()) guarded([this] { Transcode(); });

@@ -1,4 +1,5 @@
 // Creating output files and their streams from the option state.
+#include <algorithm>
 #include <cmath>
 #include <ctime>
 #include <limits>
@@ -44,6 +45,24 @@ AVRational SampleAspect(double aspect, int width, int height) {
   if (!(aspect > 0)) return AVRational{0, 1};
   const double sar = width > 0 && height > 0 ? aspect * height / width : aspect * 3.0 / 4.0;
   return ff::av_d2q(sar, 255);
+}
+
+// Encoders whose pixel format subsamples the chroma need sizes that whole
+// chroma samples cover (even sides for 4:2:0): an odd size, as sources of
+// any size give, is rounded down to one; the scaler fits the picture.
+// Returns what changed, for the log; empty when nothing did.
+std::string FitSizeToChroma(AVCodecContext& enc) {
+  const AVPixFmtDescriptor* desc = ff::av_pix_fmt_desc_get(enc.pix_fmt);
+  if (!desc || enc.width <= 0 || enc.height <= 0) return {};
+  const int wStep = 1 << desc->log2_chroma_w, hStep = 1 << desc->log2_chroma_h;
+  const int width = std::max(enc.width / wStep * wStep, wStep);
+  const int height = std::max(enc.height / hStep * hStep, hStep);
+  if (width == enc.width && height == enc.height) return {};
+  std::string change = FormatText("Frame size %dx%d rounded to %dx%d for pixel format %s", enc.width,
+                                  enc.height, width, height, ff::av_get_pix_fmt_name(enc.pix_fmt));
+  enc.width = width;
+  enc.height = height;
+  return change;
 }
 
 // Parses "start,end,q/start,end,q/..."; false when malformed.
@@ -322,6 +341,7 @@ void TCustomFFmpeg::NewVideoStream(int outputFile) {
       format = AV_PIX_FMT_YUV411P;
     }
     enc->pix_fmt = format;
+    if (const std::string change = FitSizeToChroma(*enc); !change.empty()) Log(llInfo, change);
 
     if (s.intraOnly) enc->gop_size = 0;
     if (s.videoQScale > 0 || s.sameQuality) {

@@ -2,6 +2,7 @@
 // output stream, two-pass log files, opening the codecs, metadata, chapters
 // and the output headers.
 #include <climits>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <new>
@@ -74,7 +75,15 @@ void TCustomFFmpeg::PrepareRun() {
   // 3. Mapping.
   MapStreams();
 
-  // 4. Per output stream: copy or encode.
+  // 4. Per output stream: copy or encode. The DV muxer takes each video
+  // frame's samples with it: its sound follows the pictures.
+  for (auto& a : outputStreams_) {
+    if (a->type != AVMEDIA_TYPE_AUDIO || !a->muxer || std::strcmp(a->muxer->oformat->name, "dv") != 0)
+      continue;
+    for (auto& v : outputStreams_)
+      if (v->type == AVMEDIA_TYPE_VIDEO && v->fileIndex == a->fileIndex && !a->pictureStream)
+        a->pictureStream = v.get();
+  }
   for (size_t k = 0; k < outputStreams_.size(); ++k) {
     TOutputStream& ost = *outputStreams_[k];
     TInputStream& ist = *inputStreams_[ost.sourceIndex];

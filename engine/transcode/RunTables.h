@@ -101,6 +101,11 @@ struct TOutputStream {
   bool streamCopy = false;
   bool encodingNeeded = false;
 
+  // Sound for a muxer that builds every video frame with its samples (DV):
+  // the video stream of the same file, whose pictures the sound covers
+  // without a break from the first to the last. Null for other outputs.
+  const TOutputStream* pictureStream = nullptr;
+
   int64_t frameNumber = 0;  // frames written (encoded pictures or audio frames, copied packets)
   int64_t syncOpts = 0;     // sync counter in encoder time-base units
 

@@ -156,9 +156,12 @@ void TCustomFFmpeg::Transcode() {
     }
   }
 
-  // Flush decoders and encoders, write the trailers, report.
-  for (auto& ist : inputStreams_)
-    if (ist->decodingNeeded) ProcessPacket(*ist, nullptr);
+  // Flush decoders and encoders, write the trailers, report. Pictures
+  // first: sound that must reach the last picture learns where it ends.
+  for (const bool pictures : {true, false})
+    for (auto& ist : inputStreams_)
+      if (ist->decodingNeeded && (ist->st->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) == pictures)
+        ProcessPacket(*ist, nullptr);
   std::string failure;
   WriteTrailers(failure);
   ProgressReport(true, -1);

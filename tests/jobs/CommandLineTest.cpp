@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "CliTestSupport.h"
@@ -51,18 +53,24 @@ TEST(CommandLineArgs, UsageErrors) {
       {{"--list-formats", "extra"}, "unexpected argument"},
       {{"--info", "--convert", "a.mov"}, "cannot be combined"},
       {{"--quiet=1", "--convert", "a.mov"}, "takes no value"},
-      {{"--convert", "a.mov", "--brightness", "513"}, "--brightness needs a whole number from 0 to 512, not \"513\""},
+      {{"--convert", "a.mov", "--log"}, "--log needs a value"},
+      {{"--convert", "a.mov", "--log="}, "--log needs a file"},
+      {{"--convert", "a.mov", "--brightness", "513"},
+       "--brightness needs a whole number from 0 to 512, not \"513\""},
       {{"--convert", "a.mov", "--contrast", "-101"}, "--contrast needs a whole number from -100 to 100"},
       {{"--convert", "a.mov", "--saturation", "x"}, "--saturation needs a whole number from 0 to 512"},
       {{"--convert", "a.mov", "--exposure", "-256"}, "--exposure needs a whole number from -255 to 512"},
       {{"--convert", "a.mov", "--text-watermark", "Hi,1"}, "--text-watermark needs TEXT,X,Y["},
-      {{"--convert", "a.mov", "--text-watermark", "Hi,1,2,300"}, "--text-watermark needs an opacity from 0 to 255, not \"300\""},
+      {{"--convert", "a.mov", "--text-watermark", "Hi,1,2,300"},
+       "--text-watermark needs an opacity from 0 to 255, not \"300\""},
       {{"--convert", "a.mov", "--text-watermark", ",1,2"}, "--text-watermark needs a text"},
       {{"--convert", "a.mov", "--text-watermark", "Hi,a,2"}, "--text-watermark needs a position X"},
-      {{"--convert", "a.mov", "--text-watermark", "Hi,1,2,9,5,4"}, "an end second not before the start, not \"4\""},
+      {{"--convert", "a.mov", "--text-watermark", "Hi,1,2,9,5,4"},
+       "an end second not before the start, not \"4\""},
       {{"--convert", "a.mov", "--text-watermark", "Hi,1,2,9,0,4,DejaVu Sans,0,red"}, "a font size"},
       {{"--convert", "a.mov", "--text-watermark", "Hi,1,2,9,0,4,DejaVu Sans,9,pink"}, "a colour"},
-      {{"--convert", "a.mov", "--image-watermark", "a.bmp,1,2,9,0,4,DejaVu Sans,9,red"}, "--image-watermark needs FILE,X,Y["},
+      {{"--convert", "a.mov", "--image-watermark", "a.bmp,1,2,9,0,4,DejaVu Sans,9,red"},
+       "--image-watermark needs FILE,X,Y["},
   };
   for (const auto& [args, message] : cases) {
     const auto r = RunCli(args);
@@ -269,6 +277,88 @@ TEST_F(CommandLine, InterruptStopsCleanly) {
   EXPECT_GT(video->frames, 0);
   EXPECT_LT(video->endTime, 2.9);
   EXPECT_FALSE(fs::exists(out_ / "clip_(new_1).mp4"));  // the second file never started
+}
+
+// SIGTERM and SIGHUP stop as the first Ctrl-C does: the MP4 being written
+// gets its index and plays up to where it stopped; the exit status is
+// 128 + the signal's number.
+TEST_F(CommandLine, TerminationSignalsStopCleanly) {
+  for (const int number : {SIGTERM, SIGHUP}) {
+    const TempDir out("qvsignal");
+    std::atomic<bool> done{false};
+    std::thread signaller([&] {
+      for (int i = 0; i < 100 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (!done) std::raise(number);
+    });
+    const auto r = RunCli(
+        {"--convert", Clip(), "--out", out.path().string(), "--format", "0", "--input-option", "re=1"});
+    done = true;
+    signaller.join();
+    EXPECT_EQ(r.rc, 128 + number) << r.err;
+    EXPECT_NE(r.err.find("stopping"), std::string::npos) << r.err;
+    const fs::path output = out / "clip_(new).mp4";
+    const auto probed = qv::test::ProbeMedia(output);  // fails without the index
+    const auto facts = qv::test::DecodeMediaFully(output);
+    const auto* video = facts.First(AVMEDIA_TYPE_VIDEO);
+    ASSERT_NE(video, nullptr) << number;
+    EXPECT_EQ(video->decodeErrors, 0);
+    EXPECT_GT(video->frames, 0);
+    EXPECT_LT(video->endTime, 2.9);
+    EXPECT_NEAR(probed.durationSec, video->endTime, 0.2);
+  }
+}
+
+// A supervisor that signals the whole process group delivers Ctrl-C twice
+// at once: that is one request to stop, not "quit at once".
+TEST_F(CommandLine, InterruptDeliveredTwiceAtOnceStopsCleanly) {
+  std::atomic<bool> done{false};
+  std::thread interrupter([&] {
+    for (int i = 0; i < 100 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!done) {
+      std::raise(SIGINT);
+      std::raise(SIGINT);
+    }
+  });
+  const auto r = RunCli({"--convert", Clip(), "--out", Out(), "--format", "0", "--input-option", "re=1"});
+  done = true;
+  interrupter.join();
+  EXPECT_EQ(r.rc, qv::cli::kExitInterrupted) << r.err;
+  const auto facts = qv::test::DecodeMediaFully(out_ / "clip_(new).mp4");
+  ASSERT_NE(facts.First(AVMEDIA_TYPE_VIDEO), nullptr);
+  EXPECT_EQ(facts.First(AVMEDIA_TYPE_VIDEO)->decodeErrors, 0);
+}
+
+// A failed file is told with the library's reason under the engine's error;
+// --verbose gives the whole log (each line naming its file when several
+// convert at once) and --log writes it into a file instead.
+TEST_F(CommandLine, FailureReasonsAndTheLog) {
+  // The DV muxer refuses this rate and says why.
+  const auto failed =
+      RunCli({"--convert", Clip(), "--out", Out(), "--format", "109", "--option", "ar=22050"});
+  EXPECT_EQ(failed.rc, qv::cli::kExitFailed);
+  const size_t error = failed.err.find(Clip() + ": ");
+  const size_t reason = failed.err.find("\n    [dv @");
+  EXPECT_NE(error, std::string::npos) << failed.err;
+  EXPECT_NE(reason, std::string::npos) << failed.err;
+  EXPECT_LT(error, reason) << failed.err;
+
+  const std::string tone = qv::test::FixturePath(Fixture::WavAudio).string();
+  const auto verbose =
+      RunCli({"-v", "--convert", Clip(), tone, "--out", Out(), "--format", "204", "--parallel", "2"});
+  EXPECT_EQ(verbose.rc, 0) << verbose.err;
+  EXPECT_NE(verbose.err.find("clip.mov: Converting "), std::string::npos) << verbose.err;
+  EXPECT_NE(verbose.err.find("tone.wav: Converting "), std::string::npos) << verbose.err;
+  EXPECT_NE(verbose.err.find("tone.wav: Stream mapping:"), std::string::npos) << verbose.err;
+
+  const fs::path logFile = out_ / "conversion.log";
+  const auto logged =
+      RunCli({"--convert", Clip(), "--out", Out(), "--format", "204", "--log", logFile.string()});
+  EXPECT_EQ(logged.rc, 0) << logged.err;
+  EXPECT_EQ(logged.err.find("Stream mapping:"), std::string::npos) << logged.err;
+  std::ifstream in(logFile);
+  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(log.find("Converting " + Clip()), std::string::npos) << log;
+  EXPECT_NE(log.find("Stream mapping:"), std::string::npos) << log;
 }
 
 }  // namespace

@@ -73,7 +73,8 @@ TEST(OptionLines, InputLines) {
   TInputOptions in;
   in.StartTime = 2000000;
   in.ExtOptions = "vn=1";
-  AddInputOptionLines(in, {"ss=10", "re=1"});
+  TOutputOptions out;
+  AddInputOptionLines(in, out, {"ss=10", "re=1"});
   EXPECT_EQ(in.StartTime, AV_NOPTS_VALUE);
   EXPECT_EQ(in.ExtOptions, "vn=1\nss=10\nre=1");
 }

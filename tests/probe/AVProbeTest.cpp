@@ -134,9 +134,13 @@ TEST_F(AVProbeTest, LoadsEveryFixtureWithItsFacts) {
       EXPECT_EQ(v.Height, f.media.height);
       EXPECT_FLOAT_EQ(v.DisplayAspectRatio, float(double(f.media.width) / f.media.height));
       EXPECT_NEAR(av_q2d(v.FrameRate), double(f.media.fpsNum) / f.media.fpsDen, 0.01);
-      EXPECT_EQ(v.PixelFormat, AV_PIX_FMT_YUV420P);
+      // Motion JPEG pictures are full-range 4:2:0.
+      EXPECT_EQ(v.PixelFormat, f.media.videoCodec == "mjpeg" ? AV_PIX_FMT_YUVJ420P : AV_PIX_FMT_YUV420P);
       EXPECT_NE(v.CodecName.find(f.videoCodec), std::string::npos) << v.CodecName;
-      EXPECT_NEAR(v.Duration / 1e6, f.media.durationSec + f.media.jumpBySec, 0.15);
+      // Matroska keeps no duration per stream.
+      if (f.media.container != "matroska") {
+        EXPECT_NEAR(v.Duration / 1e6, f.media.durationSec + f.media.jumpBySec, 0.15);
+      }
     } else {
       EXPECT_EQ(probe.FirstVideoStreamIndex(), -1);
     }

@@ -106,6 +106,54 @@ std::vector<FixtureInfo> MakeTable() {
     s.height2 = 288;
     add(Fixture::SizeChange, "size-change.ts", s, "mpegts", "h264", "mp2");
   }
+  {
+    MediaSpec s = Media("wav", "", "pcm_s16le");
+    s.channels = 1;
+    s.durationSec = 1.5;
+    add(Fixture::MonoVoice, "mono.wav", s, "wav", "", "pcm_s16le");
+  }
+  {
+    // A camera file whose sound starts half a second after the picture.
+    MediaSpec s = Media("mov", "mpeg4", "pcm_s16le");
+    s.sampleRate = 48000;
+    s.durationSec = 2.0;
+    s.audioStartSec = 0.5;
+    add(Fixture::LateAudio, "late-audio.mov", s, kMov, "mpeg4", "pcm_s16le");
+  }
+  {
+    MediaSpec s = Media("mov", "mpeg4", "pcm_s16le");
+    s.sampleRate = 48000;
+    s.durationSec = 2.0;
+    s.audioEndSec = 1.7;
+    add(Fixture::ShortAudio, "short-audio.mov", s, kMov, "mpeg4", "pcm_s16le");
+  }
+  {
+    // Opus begins with pre-skip samples that decoders drop.
+    MediaSpec s = Media("matroska", "mpeg4", "libopus");
+    s.sampleRate = 48000;
+    s.durationSec = 2.0;
+    add(Fixture::OpusMatroska, "opus.mkv", s, "matroska,webm", "mpeg4", "opus");
+  }
+  {
+    MediaSpec s = Media("matroska", "mpeg4", "mp2");
+    s.sampleRate = 32000;
+    s.durationSec = 2.0;
+    add(Fixture::Audio32k, "audio-32k.mkv", s, "matroska,webm", "mpeg4", "mp2");
+  }
+  {
+    MediaSpec s = Media("mp4", "mpeg4", "aac");
+    s.fpsNum = 30;
+    s.sampleRate = 48000;
+    s.durationSec = 2.0;
+    add(Fixture::Video30Fps, "30fps.mp4", s, kMov, "mpeg4", "aac");
+  }
+  {
+    MediaSpec s = Media("avi", "mjpeg", "pcm_s16le");
+    s.width = 353;
+    s.height = 287;
+    s.durationSec = 1.0;
+    add(Fixture::OddSizeMjpeg, "odd-size.avi", s, "avi", "mjpeg", "pcm_s16le");
+  }
   for (FixtureInfo& f : t) {
     if (f.media.videoCodec.empty()) f.media.width = f.media.height = 0;
     if (f.media.audioCodec.empty()) f.media.sampleRate = f.media.channels = 0;

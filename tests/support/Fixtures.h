@@ -36,6 +36,13 @@ enum class Fixture {
   Truncated,
   NotMedia,
   SizeChange,
+  MonoVoice,
+  LateAudio,
+  ShortAudio,
+  OpusMatroska,
+  Audio32k,
+  Video30Fps,
+  OddSizeMjpeg,
 };
 
 // The demuxer name of MOV and MP4 files, as the libraries report it.
@@ -71,6 +78,9 @@ struct MediaSpec {
   std::string text;  // content of a non-media file
   std::map<std::string, std::string> encoderOptions;  // private encoder options
   std::string audioLanguage;  // "language" tag of the audio stream; empty: none
+  // The sound begins this late after the picture and ends at audioEndSec
+  // (0: with the content).
+  double audioStartSec = 0, audioEndSec = 0;
 };
 
 // One row of the fixture table: the file's name, how it is written and what
@@ -141,6 +151,8 @@ DecodedVideo DecodeVideo(const std::filesystem::path& file, int maxFrames = 1 <<
 
 // Decodes the first audio stream and returns its RMS level in dBFS.
 double DecodeAudioRmsDbfs(const std::filesystem::path& file);
+// The same per channel, in the stream's channel order.
+std::vector<double> DecodeAudioChannelRmsDbfs(const std::filesystem::path& file);
 
 // A file read back completely: what each stream is and what decoding all of
 // it gave (subtitle and data streams are only counted).

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <fstream>
 #include <limits>
+#include <vector>
 
 #include "support/Fixtures.h"
 #include "support/LibavPtr.h"
@@ -68,12 +69,15 @@ struct Energy {
   }
 };
 
-void AddFrame(Energy& e, const AVFrame& f) {
+// Adds the frame's samples to one Energy, or with `perChannel` to one per
+// channel (the vector grows to the channel count).
+void AddFrame(Energy& e, const AVFrame& f, std::vector<Energy>* perChannel = nullptr) {
   const auto fmt = static_cast<AVSampleFormat>(f.format);
   const bool planar = av_sample_fmt_is_planar(fmt);
   const int channels = f.ch_layout.nb_channels;
   const int planes = planar ? channels : 1;
   const int perPlane = planar ? f.nb_samples : f.nb_samples * channels;
+  if (perChannel && static_cast<int>(perChannel->size()) < channels) perChannel->resize(channels);
   for (int p = 0; p < planes; ++p) {
     const uint8_t* d = f.extended_data[p];
     for (int i = 0; i < perPlane; ++i) {
@@ -87,6 +91,11 @@ void AddFrame(Energy& e, const AVFrame& f) {
         default: throw std::runtime_error("unsupported sample format");
       }
       e.sumSquares += v * v;
+      if (perChannel) {
+        Energy& c = (*perChannel)[planar ? p : i % channels];
+        c.sumSquares += v * v;
+        ++c.count;
+      }
     }
     e.count += perPlane;
   }
@@ -305,6 +314,22 @@ double DecodeAudioRmsDbfs(const std::filesystem::path& file) {
     return true;
   });
   return e.Dbfs();
+}
+
+std::vector<double> DecodeAudioChannelRmsDbfs(const std::filesystem::path& file) {
+  InputPtr ic = OpenInput(file);
+  const int index =
+      Check(av_find_best_stream(ic.get(), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0), "audio stream");
+  CodecCtxPtr dec = OpenDecoder(*ic->streams[index]);
+  Energy all;
+  std::vector<Energy> channels;
+  DecodeStream(*ic, index, *dec, [&](const AVFrame& f) {
+    AddFrame(all, f, &channels);
+    return true;
+  });
+  std::vector<double> levels;
+  for (const Energy& c : channels) levels.push_back(c.Dbfs());
+  return levels;
 }
 
 }  // namespace qv::test

@@ -106,7 +106,9 @@ class Writer {
       Check(avcodec_parameters_from_context(ast_->codecpar, aenc_.get()), "audio parameters");
       ast_->time_base = aenc_->time_base;
       if (!s_.audioLanguage.empty()) av_dict_set(&ast_->metadata, "language", s_.audioLanguage.c_str(), 0);
-      totalSamples_ = std::llround(s_.durationSec * s_.sampleRate);
+      const double end = s_.audioEndSec > 0 ? s_.audioEndSec : s_.durationSec;
+      totalSamples_ = std::llround((end - s_.audioStartSec) * s_.sampleRate);
+      firstSample_ = std::llround(s_.audioStartSec * s_.sampleRate);
     }
 
     if (!(oc_->oformat->flags & AVFMT_NOFILE))
@@ -119,11 +121,10 @@ class Writer {
 
     pkt_.reset(av_packet_alloc());
     while (nextFrame_ < totalFrames_ || nextSample_ < totalSamples_) {
-      const bool videoFirst =
-          nextFrame_ < totalFrames_ &&
-          (nextSample_ >= totalSamples_ ||
-           av_compare_ts(nextFrame_, AVRational{s_.fpsDen, s_.fpsNum}, nextSample_,
-                         AVRational{1, s_.sampleRate}) <= 0);
+      const bool videoFirst = nextFrame_ < totalFrames_ &&
+                              (nextSample_ >= totalSamples_ ||
+                               av_compare_ts(nextFrame_, AVRational{s_.fpsDen, s_.fpsNum},
+                                             firstSample_ + nextSample_, AVRational{1, s_.sampleRate}) <= 0);
       if (videoFirst)
         EncodeVideoFrame();
       else
@@ -261,7 +262,7 @@ class Writer {
       for (int i = 0; i < frameSize_; ++i)
         StoreSample(*f, aenc_->sample_fmt, ch, i, kTonePeak * std::sin(step * static_cast<double>(nextSample_ + i)));
     }
-    f->pts = nextSample_;
+    f->pts = firstSample_ + nextSample_;
     nextSample_ += frameSize_;
     Encode(aenc_.get(), ast_, f.get());
   }
@@ -297,7 +298,7 @@ class Writer {
   SwsPtr sws_;
   PacketPtr pkt_;
   int width_ = 0, height_ = 0, frameSize_ = 1024;
-  int64_t totalFrames_ = 0, nextFrame_ = 0, totalSamples_ = 0, nextSample_ = 0;
+  int64_t totalFrames_ = 0, nextFrame_ = 0, totalSamples_ = 0, nextSample_ = 0, firstSample_ = 0;
 };
 
 }  // namespace

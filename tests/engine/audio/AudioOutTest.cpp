@@ -112,9 +112,10 @@ TEST_P(ResampleTest, ResamplesOnlyWhenRatesOrChannelsDiffer) {
   EXPECT_EQ(rig.host.channels, c.outChannels);
   // One second in, one second out, give or take the resampler's rounding.
   EXPECT_NEAR(rig.host.SampleCount(), c.outRate, c.resamples ? 2 : 0);
-  if (c.inChannels == c.outChannels) {
-    // The level survives (the resampler's filter settles within its first
-    // few samples, which the comparison skips).
+  if (c.inChannels == c.outChannels || c.inChannels == 1) {
+    // The level survives, also on each side of mono made stereo (the
+    // resampler's filter settles within its first few samples, which the
+    // comparison skips).
     std::vector<double> source;
     for (int i = 0; i < c.inRate; ++i) source.push_back(Quantised(c.inFormat, tone(i, 0)));
     EXPECT_NEAR(RmsDb(rig.host.samples, 64 * c.outChannels), RmsDb(source), 0.05);
@@ -127,6 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
                                   AV_SAMPLE_FMT_S16, 44100, 2, true, false},
                     TResampleCase{"Surround51ToStereoAtEqualRates", AV_SAMPLE_FMT_FLTP, 48000, 6, "pcm_f32le",
                                   AV_SAMPLE_FMT_FLT, 48000, 2, true, false},
+                    TResampleCase{"MonoToStereoAtFullLevel", AV_SAMPLE_FMT_S16, 44100, 1, "pcm_s16le",
+                                  AV_SAMPLE_FMT_S16, 44100, 2, true, false},
                     TResampleCase{"FloatAt44k1ToS16At22k05", AV_SAMPLE_FMT_FLTP, 44100, 2, "pcm_s16le",
                                   AV_SAMPLE_FMT_S16, 22050, 2, true, false},
                     TResampleCase{"Unsigned8ResamplesThroughS16", AV_SAMPLE_FMT_U8, 22050, 1, "pcm_s16le",
