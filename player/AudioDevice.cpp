@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/runtime/FFApi.h"
+#include "engine/runtime/MainThread.h"
 
 namespace qv {
 namespace {
@@ -145,6 +146,7 @@ void TAudioDevice::EndThread() {
 }
 
 void TAudioDevice::Callback(void* self, uint8_t* stream, int len) {
+  TNoMainThreadWait noWait;  // SDL's audio thread, or our silent one
   auto* device = static_cast<TAudioDevice*>(self);
   if (device->fill_)
     device->fill_(stream, len);

@@ -157,17 +157,28 @@ bool TCustomPlayer::Open(const std::string& fileName, TScreenHandle screen, bool
   qv::TPlayContext& context = *session->context;
   if (startPaused) stepping_ = false;
   fileName_ = fileName;
-  context.OnInputClosing = [this] { probe_.AttachContext(nullptr); };
+  context.OnInputClosing = [this, input = context.FormatContext()] {
+    if (probe_.FormatContext() == input) probe_.AttachContext(nullptr);
+  };
   probe_.AttachContext(context.FormatContext());
   current_.session = session;
 
+  // The handler may stop the file, or open another, itself: this one then
+  // ends here, before its threads start.
+  auto abandon = [&] {
+    if (current_.session == session) current_ = TOpenFile();
+    session->quit.Set();
+    session->context->Close();
+  };
   try {
     RaiseFileOpen();
   } catch (...) {
-    current_.playThread = std::make_unique<TPlayThread>(session);
-    current_.eventThread = std::make_unique<TEventThread>(session, [](const qv::TPlayerEvent&) {});
-    Stop(true);
+    abandon();
     throw;
+  }
+  if (current_.session != session) {
+    abandon();
+    return true;
   }
   if (screenWidth_ != options.ScreenWidth || screenHeight_ != options.ScreenHeight)
     context.SetScreenSize(screenWidth_, screenHeight_);

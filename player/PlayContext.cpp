@@ -109,6 +109,7 @@ int TPlayContext::InterruptCallback(void* self) {
 // ---------------------------------------------------------------- reading
 
 void TPlayContext::ReadThreadMain() {
+  TNoMainThreadWait noWait;  // the main thread may be waiting for this thread
   const AVIOInterruptCB interrupt{&TPlayContext::InterruptCallback, this};
   DictPtr openOptions;
   if (options_.FrameWidth > 0 && options_.FrameHeight > 0) {
@@ -511,6 +512,7 @@ void TPlayContext::PositionUpdate() {
 // ---------------------------------------------------------------- threads
 
 void TPlayContext::RefreshThreadMain() {
+  TNoMainThreadWait noWait;  // the main thread may be waiting for this thread
   while (!AbortRequest) {
     if (!RefreshPending.exchange(true)) PostLoopEvent(TLoopEvent::Refresh);
     SleepMs(audioStream_ >= 0 && AudioDisplay == 1 ? 20 : 5);
@@ -526,6 +528,7 @@ void TPlayContext::PostLoopEvent(TLoopEvent event) {
 }
 
 void TPlayContext::PlayThreadMain() {
+  TNoMainThreadWait noWait;  // the main thread may be waiting for this thread
   for (bool running = true; running;) {
     TLoopEvent event;
     {

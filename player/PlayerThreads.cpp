@@ -67,6 +67,7 @@ void TPlayThread::Join() {
 }
 
 void TPlayThread::Execute() {
+  qv::TNoMainThreadWait noWait;  // the main thread waits for this thread
   qv::TPlayerSession& s = *session_;
   qv::TPlayContext& context = *s.context;
   while (!s.quit.Wait(kPollMs) && !context.Finished()) {

@@ -2,12 +2,14 @@
 #include <chrono>
 
 #include "engine/runtime/FFApi.h"
+#include "engine/runtime/MainThread.h"
 #include "player/PlayContext.h"
 #include "player/SubtitleBlend.h"
 
 namespace qv {
 
 void TPlayContext::SubtitleThreadMain() {
+  TNoMainThreadWait noWait;  // the main thread may be waiting for this thread
   for (;;) {
     while (Paused && !subtitleq_.Aborted() && !SeekWhilePaused)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));

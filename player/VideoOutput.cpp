@@ -21,6 +21,7 @@ double Now() {
 }  // namespace
 
 void TPlayContext::VideoThreadMain() {
+  TNoMainThreadWait noWait;  // the main thread may be waiting for this thread
   FramePtr frame(ff::av_frame_alloc());
   // Start-up pictures report psPause only after psPlay.
   while (!playStarted_.Wait(10))

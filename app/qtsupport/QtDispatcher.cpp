@@ -33,6 +33,10 @@ void TQtDispatcher::RunAndWait(const std::function<void()>& call) {
   if (error) std::rethrow_exception(error);
 }
 
+void TQtDispatcher::Post(std::function<void()> call) {
+  QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
+}
+
 void TQtDispatcher::ProcessPending() {
   if (!IsMainThread()) return;
   QCoreApplication::sendPostedEvents();

@@ -18,6 +18,8 @@ class TQtDispatcher : public QObject, public IMainThreadDispatcher {
   void RunAndWait(const std::function<void()>& call) override;
   // Delivers queued calls and every pending event of the main thread.
   void ProcessPending() override;
+  // Queued to the main thread's event loop.
+  void Post(std::function<void()> call) override;
 };
 
 }  // namespace qv

@@ -178,7 +178,13 @@ void TFFLogger::LogFmt(const void* sender, TLogLevel level, const char* format, 
 
 void TFFLogger::Fire(const void* sender, uint32_t threadId, TLogLevel level, const std::string& line) {
   if (!OnLog) return;
-  if (TriggerEventInMainThread()) {
+  if (TriggerEventInMainThread() && !qv::MayWaitForMainThread()) {
+    // This thread must not wait for the main thread: the line goes over
+    // as a copy, to this logger if it still is the process's one then.
+    qv::PostToMainThread([logger = this, sender, threadId, level, line] {
+      if (CurrentLogger() == logger && logger->OnLog) logger->OnLog(sender, threadId, level, line);
+    });
+  } else if (TriggerEventInMainThread()) {
     RunInMainThread([&] { OnLog(sender, threadId, level, line); });
   } else {
     OnLog(sender, threadId, level, line);

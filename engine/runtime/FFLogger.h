@@ -37,7 +37,9 @@ class TFFLogger : public TFFBaseComponent {
   void SetLogLevelName(const std::string& name);
 
   // true: OnLog runs on the main thread (RunInMainThread) and the producing
-  // thread waits for it; false: OnLog runs on the producing thread.
+  // thread waits for it, except a thread marked qv::TNoMainThreadWait (the
+  // player's), which hands over a copy of the line and goes on; false: OnLog
+  // runs on the producing thread.
   bool TriggerEventInMainThread() const { return inMainThread_.load(); }
   void SetTriggerEventInMainThread(bool value) { inMainThread_.store(value); }
 

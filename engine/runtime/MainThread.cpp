@@ -5,6 +5,27 @@
 namespace qv {
 namespace {
 std::atomic<IMainThreadDispatcher*> g_dispatcher{nullptr};
+thread_local bool t_noMainThreadWait = false;
+}  // namespace
+
+TNoMainThreadWait::TNoMainThreadWait() : previous_(t_noMainThreadWait) {
+  t_noMainThreadWait = true;
+}
+
+TNoMainThreadWait::~TNoMainThreadWait() {
+  t_noMainThreadWait = previous_;
+}
+
+bool MayWaitForMainThread() {
+  return !t_noMainThreadWait;
+}
+
+void PostToMainThread(std::function<void()> call) {
+  IMainThreadDispatcher* d = g_dispatcher.load();
+  if (!d || d->IsMainThread())
+    call();
+  else
+    d->Post(std::move(call));
 }
 
 void SetMainThreadDispatcher(IMainThreadDispatcher* dispatcher) { g_dispatcher.store(dispatcher); }
@@ -35,6 +56,19 @@ void TPlainDispatcher::RunAndWait(const std::function<void()>& call) {
   if (item.error) std::rethrow_exception(item.error);
 }
 
+void TPlainDispatcher::Post(std::function<void()> call) {
+  if (IsMainThread()) {
+    call();
+    return;
+  }
+  auto* item = new TCall{nullptr};
+  item->posted = std::move(call);
+  item->fn = &item->posted;
+  std::lock_guard lock(mutex_);
+  queue_.push_back(item);
+  arrived_.notify_all();
+}
+
 void TPlainDispatcher::ProcessPending() {
   // The calls are taken from the queue one at a time, so that a call that
   // waits on the main thread (and so processes pending calls itself) still
@@ -51,6 +85,15 @@ void TPlainDispatcher::ProcessPending() {
       if (queue_.empty()) break;
       c = queue_.front();
       queue_.pop_front();
+    }
+    if (c->posted) {
+      // Nobody waits for a posted call: it goes with its own failure.
+      try {
+        c->posted();
+      } catch (...) {
+      }
+      delete c;
+      continue;
     }
     try {
       (*c->fn)();

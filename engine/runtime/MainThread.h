@@ -23,6 +23,9 @@ class IMainThreadDispatcher {
   // Called on the main thread: runs every call handed over so far (and, in a
   // window system, delivers the pending window events).
   virtual void ProcessPending() = 0;
+  // Called from another thread: queues `call` for the main thread and
+  // returns at once. A dispatcher that cannot queue runs it and waits.
+  virtual void Post(std::function<void()> call) { RunAndWait(call); }
 };
 
 // Installs the dispatcher (nullptr removes it). The dispatcher must outlive
@@ -44,6 +47,7 @@ class TPlainDispatcher : public IMainThreadDispatcher {
   bool IsMainThread() const override;
   void RunAndWait(const std::function<void()>& call) override;
   void ProcessPending() override;
+  void Post(std::function<void()> call) override;
   // Waits up to `timeout` for a call to arrive, then runs what is queued.
   // Returns whether anything ran.
   bool WaitAndProcess(std::chrono::milliseconds timeout);
@@ -53,6 +57,7 @@ class TPlainDispatcher : public IMainThreadDispatcher {
     const std::function<void()>* fn;
     bool done = false;
     std::exception_ptr error;
+    std::function<void()> posted;  // a posted call owns its function; nobody waits for it
   };
   std::thread::id mainThread_;
   std::mutex mutex_;
@@ -60,6 +65,27 @@ class TPlainDispatcher : public IMainThreadDispatcher {
   std::condition_variable finished_;
   std::deque<TCall*> queue_;
 };
+
+// Marks the calling thread, for the scope's life, as one that must never
+// wait for the main thread (the main thread may be waiting for it without
+// taking calls). The logger hands such a thread's lines over without
+// waiting.
+class TNoMainThreadWait {
+ public:
+  TNoMainThreadWait();
+  ~TNoMainThreadWait();
+  TNoMainThreadWait(const TNoMainThreadWait&) = delete;
+  TNoMainThreadWait& operator=(const TNoMainThreadWait&) = delete;
+
+ private:
+  bool previous_;
+};
+// False on a thread inside a TNoMainThreadWait scope.
+bool MayWaitForMainThread();
+
+// Runs `call` on the main thread: at once when already there (or without a
+// dispatcher), otherwise queued without waiting.
+void PostToMainThread(std::function<void()> call);
 
 // Waits on the main thread in short cycles that keep delivering main-thread
 // calls until `ready` returns true; on any other thread just polls `ready`.

@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
+#include "engine/runtime/FFLogger.h"
+#include "engine/runtime/FFmpegLoader.h"
 #include "engine/runtime/MainThread.h"
 #include "player/FFPlay.h"
 #include "player/PlayerTestSupport.h"
@@ -441,6 +444,63 @@ TEST_F(PlayerComponentTest, AFailedOpenKeepsTheReasonAndThePlayerUsable) {
   EXPECT_TRUE(player.Open(FixturePath(Fixture::WavAudio).string(), nullptr));
 }
 
+TEST_F(PlayerComponentTest, WithoutTheLibrariesOpenFails) {
+  FFLoader().UnloadLibrary(lkSDL);
+  EXPECT_FALSE(ROZOravur::LibrariesLoaded());
+  ROZOravur player;
+  EXPECT_FALSE(player.Open(FixturePath(Fixture::WavAudio).string(), nullptr));
+  EXPECT_EQ(player.LastErrorMessage(), "libav or libsdl not loaded.");
+  EXPECT_TRUE(player.LoadLibraries(""));
+  EXPECT_TRUE(ROZOravur::LibrariesLoaded());
+  EXPECT_TRUE(player.Open(FixturePath(Fixture::WavAudio).string(), nullptr)) << player.LastErrorMessage();
+}
+
+TEST_F(PlayerComponentTest, EventsMayRunOnTheEventThread) {
+  ROZOravur player;
+  player.SetTriggerEventInMainThread(false);
+  std::atomic<int> positions{0}, states{0};
+  std::atomic<bool> onMain{false};
+  player.OnPosition = [&](TCustomPlayer*, int64_t) {
+    onMain = onMain || IsMainThread();
+    ++positions;
+  };
+  player.OnState = [&](TCustomPlayer*, TPlayState) {
+    onMain = onMain || IsMainThread();
+    ++states;
+  };
+  ASSERT_TRUE(player.Open(FixturePath(Fixture::WavAudio).string(), nullptr));
+  // Delivered without the main thread taking calls.
+  EXPECT_TRUE(test::WaitFor([&] { return positions > 2 && states > 0; }, 10000));
+  player.Stop(true);
+  EXPECT_FALSE(onMain);
+}
+
+// What the hosts do at the end of a file: back to the start, paused.
+TEST_F(PlayerComponentTest, RewindingAtTheEndShowsTheFirstPicturePaused) {
+  ROZOravur player;
+  TFakeScreen screen(320, 240);
+  int ends = 0;
+  player.OnState = [&](TCustomPlayer* sender, TPlayState state) {
+    if (state != psEnd) return;
+    ++ends;
+    sender->Seek(AVSEEK_FLAG_ANY, false, 0);
+    sender->Pause();
+  };
+  ASSERT_TRUE(player.Open(FixturePath(Fixture::Mp4H264Aac).string(), &screen, true));
+  ASSERT_TRUE(PumpUntil([&] { return player.State() == psPause; }));
+  player.Seek(0, true, 2500000);
+  player.Resume();
+  ASSERT_TRUE(PumpUntil([&] { return ends == 1; }));
+  ASSERT_TRUE(
+      PumpUntil([&] { return player.IsPaused() && player.Position() >= 0 && player.Position() < 200000; }));
+  int64_t pts = -1;
+  player.CurrentFrame(&pts);
+  EXPECT_LT(pts, 200000);
+  PumpFor(500);
+  EXPECT_TRUE(player.IsPaused());
+  EXPECT_EQ(ends, 1);
+}
+
 // Opening the next file waits for every thread of the one before: its
 // psStop is delivered before Open returns and nothing of it comes after.
 TEST_F(PlayerComponentTest, NoEventOfAFileReachesTheNextOne) {
@@ -484,6 +544,30 @@ TEST_F(PlayerComponentTest, StopAndOpenFromInsideAnEvent) {
   EXPECT_EQ(events.back(), std::make_pair('s', int64_t{psStop}));
 }
 
+TEST_F(PlayerComponentTest, TheFileOpenHandlerMayStopOrOpenAnother) {
+  for (bool reopen : {false, true}) {
+    ROZOravur player;
+    TSeen seen;
+    Record(player, seen);
+    int opened = 0;
+    player.OnFileOpen = [&](TCustomPlayer* sender, int64_t, int32_t, int32_t, int32_t&, int32_t&) {
+      if (++opened > 1) return;
+      if (reopen)
+        EXPECT_TRUE(sender->Open(FixturePath(Fixture::WavAudio).string(), nullptr));
+      else
+        sender->Stop(true);
+    };
+    EXPECT_TRUE(player.Open(FixturePath(Fixture::Mp4H264Aac).string(), nullptr));
+    EXPECT_EQ(player.PlayContext() != nullptr, reopen);
+    if (reopen) {
+      EXPECT_EQ(player.FileName(), FixturePath(Fixture::WavAudio).string());
+      EXPECT_NE(player.Probe().FormatContext(), nullptr);
+      ASSERT_TRUE(PumpUntil([&] { return seen.Positions().size() > 2; }));
+      EXPECT_EQ(seen.CountState(psPlay), 1);
+    }
+  }
+}
+
 TEST_F(PlayerComponentTest, DestroyingAPlayingPlayerCallsNoHandler) {
   std::atomic<int> calls{0};
   {
@@ -497,6 +581,39 @@ TEST_F(PlayerComponentTest, DestroyingAPlayingPlayerCallsNoHandler) {
     calls = -1000;
   }
   EXPECT_EQ(calls, -1000);
+}
+
+// The player's threads never wait for the main thread to log: pictures keep
+// coming while the main thread takes no calls, and the decoder's complaints
+// about a damaged file arrive on the main thread afterwards.
+TEST_F(PlayerComponentTest, PlayerThreadsLogWithoutWaitingForTheMainThread) {
+  test::TempDir dir;
+  const auto file = dir / "damaged.mp4";
+  std::filesystem::copy_file(FixturePath(Fixture::Mp4H264Aac), file);
+  test::DamagePackets(file, AVMEDIA_TYPE_VIDEO, 5, 10);
+  TFFLogger* logger = FFLogger();
+  const bool wasInMain = logger->TriggerEventInMainThread();
+  logger->SetTriggerEventInMainThread(true);
+  std::atomic<int> lines{0};
+  std::atomic<bool> offMain{false};
+  logger->OnLog = [&](const void*, uint32_t, TLogLevel, const std::string&) {
+    offMain = offMain || !IsMainThread();
+    ++lines;
+  };
+  {
+    ROZOravur player;
+    TFakeScreen screen(320, 240);
+    ASSERT_TRUE(player.Open(file.string(), &screen)) << player.LastErrorMessage();
+    const int before = screen.Presented();
+    test::SleepMs(1500);  // no main-thread calls are taken meanwhile
+    EXPECT_GT(screen.Presented(), before + 10);
+    EXPECT_TRUE(PumpUntil([&] { return lines > 0; }, 5000));
+    player.Stop(true);
+  }
+  dispatcher_.ProcessPending();
+  logger->OnLog = nullptr;
+  logger->SetTriggerEventInMainThread(wasInMain);
+  EXPECT_FALSE(offMain);
 }
 
 // A preview and a dialog play at once: each gets its own events and keeps

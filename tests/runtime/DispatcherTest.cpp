@@ -3,6 +3,7 @@
 #include <atomic>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "engine/runtime/CodecLock.h"
 #include "engine/runtime/MainThread.h"
@@ -38,6 +39,25 @@ TEST_F(DispatcherTest, WorkerCallsRunOnTheMainThreadAndTheWorkerWaits) {
   worker.join();
   EXPECT_EQ(ranOn, mainId);
   EXPECT_TRUE(ranBeforeReturn);
+}
+
+TEST_F(DispatcherTest, PostedCallsRunLaterOnTheMainThreadInOrder) {
+  const auto mainId = std::this_thread::get_id();
+  std::vector<int> order;
+  std::vector<std::thread::id> ranOn;
+  std::thread worker([&] {
+    qv::PostToMainThread([&] { order.push_back(1), ranOn.push_back(std::this_thread::get_id()); });
+    qv::PostToMainThread([] { throw std::runtime_error("nobody waits for this"); });
+    qv::PostToMainThread([&] { order.push_back(3), ranOn.push_back(std::this_thread::get_id()); });
+  });
+  worker.join();  // the worker did not wait for the calls
+  EXPECT_TRUE(order.empty());
+  dispatcher_.ProcessPending();
+  EXPECT_EQ(order, (std::vector<int>{1, 3}));
+  for (const auto& id : ranOn) EXPECT_EQ(id, mainId);
+  // On the main thread a posted call runs at once.
+  qv::PostToMainThread([&] { order.push_back(4); });
+  EXPECT_EQ(order.back(), 4);
 }
 
 TEST_F(DispatcherTest, MainThreadCallsRunDirectlyAndErrorsReachTheCaller) {

@@ -206,6 +206,31 @@ TEST_F(LoggerTest, EventsRunOnTheMainThreadWhenAsked) {
   EXPECT_EQ(events[1].ranOn, std::this_thread::get_id());
 }
 
+// A thread that must never wait for the main thread (a player's) hands its
+// lines over and goes on, even while the main thread takes no calls; they
+// arrive, in order and on the main thread, once it does.
+TEST_F(LoggerTest, AThreadThatMustNotWaitHandsItsLinesOverAndGoesOn) {
+  qv::TPlainDispatcher dispatcher;
+  qv::SetMainThreadDispatcher(&dispatcher);
+  logger_->SetTriggerEventInMainThread(true);
+  std::thread worker([&] {
+    qv::TNoMainThreadWait noWait;
+    logger_->Log(nullptr, llError, "first");
+    ff::av_log(nullptr, AV_LOG_ERROR, "library line\n");
+    logger_->Log(nullptr, llError, "third");
+  });
+  worker.join();  // without delivering anything meanwhile
+  EXPECT_TRUE(Events().empty());
+  dispatcher.ProcessPending();
+  qv::SetMainThreadDispatcher(nullptr);
+  const auto events = Events();
+  ASSERT_EQ(events.size(), 3u);
+  EXPECT_EQ(events[0].text, "first");
+  EXPECT_EQ(events[1].text, "library line");
+  EXPECT_EQ(events[2].text, "third");
+  for (const auto& e : events) EXPECT_EQ(e.ranOn, std::this_thread::get_id());
+}
+
 TEST(LoggerInstance, OnlyOneInstance) {
   TFFLogger* shared = FFLogger();
   EXPECT_EQ(FFLogger(), shared);
