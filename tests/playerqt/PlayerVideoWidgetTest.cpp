@@ -179,6 +179,27 @@ TEST_F(PlayerVideoWidgetTest, RepaintsThePausedPictureAndFollowsItsSize) {
   EXPECT_TRUE(player.IsPaused());
 }
 
+// A widget shows one player's pictures: the player that opened on it last.
+TEST_F(PlayerVideoWidgetTest, APlayerOpeningOnAWidgetTakesItFromTheOther) {
+  TPlayerVideoWidget video;
+  video.resize(320, 240);
+  video.show();
+  ROZOravur first, second;
+  ASSERT_TRUE(first.Open(FixturePath(Fixture::VideoOnly).string(), &video));
+  ASSERT_TRUE(PumpUntil([&] { return video.HasPicture(); }));
+  ASSERT_TRUE(second.Open(FixturePath(Fixture::Mp4H264Aac).string(), &video, true));
+  EXPECT_EQ(first.ScreenHandle(), nullptr);
+  ASSERT_TRUE(PumpUntil([&] { return second.State() == psPause; }));
+  PumpFor(300);
+  const int64_t shown = video.PictureTime();
+  PumpFor(600);  // the first player plays on, and shows nothing here
+  EXPECT_NE(first.PlayContext(), nullptr);
+  EXPECT_EQ(video.PictureTime(), shown);
+  video.resize(200, 150);
+  EXPECT_EQ(second.ScreenWidth(), 200);
+  EXPECT_NE(first.ScreenWidth(), 200);
+}
+
 TEST_F(PlayerVideoWidgetTest, MouseButtonsGoToTheHostAndAClickTakesTheFocus) {
   THost host;
   host.resize(200, 150);
