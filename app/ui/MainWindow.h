@@ -153,6 +153,11 @@ class TfrmMain : public QWidget {
   void VxEngineTerminate(TCustomConvertEngine* Sender, const TTerminateInfo& ATerminateInfo);
   void VxEngineCustomHook(TCustomConvertEngine* Sender, PHookInfo AHookInfo);
 
+  // Saves a snapshot (the preview's or the progress window's) as the
+  // settings ask; files that cannot be written are noted in the hidden log.
+  // `openFolder`: show the snapshot folder afterwards.
+  void SaveSnapshotPictures(const QImage& full, const QImage& small, bool openFolder);
+
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
