@@ -82,6 +82,8 @@ void TfrmMain::StartBatch() {
                    {QString::fromLatin1(kNoCheckedRow), QStringLiteral("Warning"), QMessageBox::Warning});
     return;
   }
+  // The preview stops before a batch.
+  btnStopClick();
   if (!engine_->LoadLibraries(qv::ExecutableFolder() + "LibAV")) {
     ShowMessageBox(this, {QString::fromStdString(engine_->LastErrorMessage()), QStringLiteral("Warning"),
                           QMessageBox::Warning});
