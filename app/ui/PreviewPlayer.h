@@ -50,7 +50,7 @@ class IPreviewPlayer {
   virtual void SetAudioVolume(int volume) = 0;  // 0..128
   virtual void SetMute(bool mute) = 0;
   // The open file's description for the log.
-  virtual std::string FileDescription() const = 0;
+  virtual std::string FileDescription() = 0;
 
   // Reports, delivered on the main thread.
   std::function<void(TPreviewFileOpen& info)> OnFileOpen;

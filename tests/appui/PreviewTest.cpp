@@ -51,7 +51,7 @@ class TScriptedPlayer : public qv::ui::IPreviewPlayer {
   QImage CurrentFrame() override { return frame; }
   void SetAudioVolume(int v) override { volume = v; }
   void SetMute(bool m) override { mute = m; }
-  std::string FileDescription() const override { return "scripted file"; }
+  std::string FileDescription() override { return "scripted file"; }
 
   int64_t duration = 10'000'000;
   bool openSucceeds = true;
