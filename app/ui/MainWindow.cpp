@@ -115,12 +115,16 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frameless
   layout->addWidget(BuildToolRow());
   layout->addWidget(body, 1);
   ConnectJobList();
+  ConnectPreview();
   ConnectEngine();
 }
 
 TfrmMain::~TfrmMain() {
-  // The engine goes first: its last reports may still call the handlers.
+  // The engine and the player go first: their last reports may still call
+  // the handlers.
   detached_ = true;
+  if (player_) player_->Stop(true);
+  player_.reset();
   engine_.reset();
   TApplication::SetErrorHandler(nullptr);
   global_->OnMessage = nullptr;
@@ -263,11 +267,8 @@ QWidget* TfrmMain::BuildWorkArea() {
   pnlPreview->setObjectName(QStringLiteral("previewArea"));
   pnlPreview->setFixedWidth(360);
   auto* previewLayout = new QVBoxLayout(pnlPreview);
-  previewLayout->setContentsMargins(1, 1, 1, 1);
-  auto* previewHint = new QLabel(QStringLiteral("Preview"), pnlPreview);
-  previewHint->setObjectName(QStringLiteral("previewHint"));
-  previewHint->setAlignment(Qt::AlignCenter);
-  previewLayout->addWidget(previewHint);
+  previewLayout->setContentsMargins(6, 6, 6, 4);
+  previewLayout->addWidget(BuildPreview(pnlPreview));
 
   auto* layout = new QHBoxLayout(area);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -355,6 +356,7 @@ void TfrmMain::FirstShow() {
   global_->SetVersionText(TGlobalObject::ExeVersionText());
   titleBar->TitleLabel()->setText(QString::fromStdString(global_->ProductName() + global_->VersionText()));
   fmtOutput->BuildFormatList();
+  LoadPreviewVolume();
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
@@ -372,6 +374,7 @@ void TfrmMain::ShutDown() {
   detached_ = true;
   engine_->Stop(true);
   if (progress_) progress_->EndRun(nullptr);
+  if (player_) player_->Stop(true);
   batchRunning_ = false;
   sleepInhibitor_->Release();
   conversionPreview_ = QImage();
