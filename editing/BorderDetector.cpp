@@ -38,24 +38,33 @@ class TFrameLines {
 
 }  // namespace
 
-void TBorderDetector::AddFrame(const TFrameBitmap& frame) {
-  if (frame.Empty()) return;
-  if (framesUsed_ > 0 && (frame.Width() != width_ || frame.Height() != height_)) return;
+std::optional<TCropMargins> BlackLinesOf(const TFrameBitmap& frame) {
+  if (frame.Empty()) return std::nullopt;
   const TFrameLines lines(frame);
   const int w = lines.Width(), h = lines.Height();
-
   TCropMargins runs;
   while (runs.top < h && lines.RowBlack(runs.top)) ++runs.top;
-  if (runs.top == h) return;  // black as a whole: nothing to learn
+  if (runs.top == h) return std::nullopt;  // black as a whole: nothing to learn
   while (lines.RowBlack(h - 1 - runs.bottom)) ++runs.bottom;
   while (runs.left < w && lines.ColumnBlack(runs.left)) ++runs.left;
   while (runs.right < w && lines.ColumnBlack(w - 1 - runs.right)) ++runs.right;
+  return runs;
+}
 
+void TBorderDetector::AddFrame(const TFrameBitmap& frame) {
+  if (frame.Empty()) return;
+  if (framesUsed_ > 0 && (frame.Width() != width_ || frame.Height() != height_)) return;
+  if (const auto lines = BlackLinesOf(frame)) AddLines(frame.Width(), frame.Height(), *lines);
+}
+
+void TBorderDetector::AddLines(int width, int height, const TCropMargins& runs) {
+  if (width <= 0 || height <= 0) return;
   if (framesUsed_ == 0) {
-    width_ = w;
-    height_ = h;
+    width_ = width;
+    height_ = height;
     runs_ = runs;
   } else {
+    if (width != width_ || height != height_) return;
     runs_.top = std::min(runs_.top, runs.top);
     runs_.bottom = std::min(runs_.bottom, runs.bottom);
     runs_.left = std::min(runs_.left, runs.left);

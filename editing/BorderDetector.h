@@ -5,6 +5,7 @@
 // frames that are black as a whole (fades) tell nothing and are skipped.
 #pragma once
 
+#include <optional>
 #include <vector>
 
 #include "editing/CropGeometry.h"
@@ -22,6 +23,8 @@ class TBorderDetector {
   // Looks at one frame (24-bit, any size; a frame of another size than the
   // first is ignored).
   void AddFrame(const TFrameBitmap& frame);
+  // The same with the black lines BlackLinesOf found in a frame of that size.
+  void AddLines(int width, int height, const TCropMargins& lines);
 
   // Frames that had picture content and were used.
   int FramesUsed() const { return framesUsed_; }
@@ -36,6 +39,10 @@ class TBorderDetector {
   // Per side, the smallest run of black lines from that edge seen so far.
   TCropMargins runs_;
 };
+
+// The runs of black lines from each edge of one frame; nothing for an empty
+// frame or one that is black as a whole.
+std::optional<TCropMargins> BlackLinesOf(const TFrameBitmap& frame);
 
 // The same over a list of frames.
 TCropMargins DetectBlackBorders(const std::vector<TFrameBitmap>& frames);
