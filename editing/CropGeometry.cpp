@@ -33,7 +33,7 @@ namespace qv {
 
 int64_t RoundHalfEven(double x) { return static_cast<int64_t>(std::nearbyint(x)); }
 
-int Even(double x) { return static_cast<int>(2 * (RoundHalfEven(x) / 2)); }
+int EvenRounded(double x) { return static_cast<int>(2 * (RoundHalfEven(x) / 2)); }
 
 double TCropScale::Horizontal() const {
   return Valid() ? static_cast<double>(static_cast<long double>(sourceWidth) / pictureWidth) : 1.0;
@@ -46,8 +46,8 @@ double TCropScale::Vertical() const {
 namespace {
 
 int Scaled(int margin, int source, int picture) {
-  if (source == picture) return Even(margin);
-  return Even(static_cast<double>(static_cast<long double>(margin) * source / picture));
+  if (source == picture) return EvenRounded(margin);
+  return EvenRounded(static_cast<double>(static_cast<long double>(margin) * source / picture));
 }
 
 }  // namespace
@@ -63,7 +63,7 @@ TCropMargins SourceCrop(const TCropMargins& view, const TCropScale& s) {
 int ViewMarginWithin(int sourceMargin, double scale) {
   if (sourceMargin <= 0 || !(scale > 0)) return 0;
   int v = static_cast<int>(std::floor((sourceMargin + 2) / scale)) + 1;
-  while (v > 0 && Even(v * scale) > sourceMargin) --v;
+  while (v > 0 && EvenRounded(v * scale) > sourceMargin) --v;
   return v;
 }
 

@@ -32,7 +32,7 @@ namespace qv {
 int64_t RoundHalfEven(double x);
 // 2 x (Round(x) div 2): the nearest even value, an odd rounding truncated
 // toward zero (44.5 -> 44, 45.5 -> 46, 47.4 -> 46).
-int Even(double x);
+int EvenRounded(double x);
 
 // Crop margins, in source or in preview pixels.
 struct TCropMargins {
@@ -51,7 +51,7 @@ struct TCropScale {
   double Vertical() const;
 };
 
-// Preview margins to source margins: Even(margin x scale) per side (the
+// Preview margins to source margins: EvenRounded(margin x scale) per side (the
 // margin itself when the sizes are equal); all 0 without a valid scale.
 TCropMargins SourceCrop(const TCropMargins& view, const TCropScale& scale);
 

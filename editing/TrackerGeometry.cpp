@@ -73,6 +73,7 @@ TTrackerZone TTrackerGeometry::ZoneAt(int x, int y) const {
 }
 
 void TTrackerGeometry::MouseDown(int x, int y) {
+  pressed_ = true;
   downBounds_ = bounds_;
   lastX_ = x;
   lastY_ = y;
@@ -81,8 +82,14 @@ void TTrackerGeometry::MouseDown(int x, int y) {
 
 void TTrackerGeometry::MouseMove(int x, int y) {
   if (dragZone_ == tzNone) return;
-  const int dx = x - lastX_, dy = y - lastY_;
+  int dx = x - lastX_, dy = y - lastY_;
   const int w = bounds_.width, h = bounds_.height;
+  // A left or top edge never pushes past the minimum size, however far the
+  // pointer jumps in one step: the opposite edge stays where it is.
+  const bool movesLeftEdge = dragZone_ == tzLeft || dragZone_ == tzTopLeft || dragZone_ == tzBottomLeft;
+  const bool movesTopEdge = dragZone_ == tzTop || dragZone_ == tzTopLeft || dragZone_ == tzTopRight;
+  if (movesLeftEdge && w > kTrackerMinimum) dx = std::min(dx, w - kTrackerMinimum);
+  if (movesTopEdge && h > kTrackerMinimum) dy = std::min(dy, h - kTrackerMinimum);
   const int left = bounds_.left, top = bounds_.top;
   const bool widthFree = w > kTrackerMinimum || dx <= 0;
   const bool heightFree = h > kTrackerMinimum || dy <= 0;
@@ -141,7 +148,9 @@ void TTrackerGeometry::MouseMove(int x, int y) {
 bool TTrackerGeometry::MouseUp() {
   lastX_ = lastY_ = -1;
   dragZone_ = tzNone;
-  return !(bounds_ == downBounds_);
+  const bool pressed = pressed_;
+  pressed_ = false;
+  return pressed && !(bounds_ == downBounds_);
 }
 
 }  // namespace qv

@@ -52,7 +52,8 @@ class TTrackerGeometry {
   // The pointer at (x, y) in the rectangle's own coordinates at the time of
   // the event; changes the bounds as the zone of the press says.
   void MouseMove(int x, int y);
-  // Ends a drag; true when the bounds differ from those at the press.
+  // Ends a drag; true when the bounds differ from those at the press (false
+  // without a press).
   bool MouseUp();
 
   TTrackerZone DragZone() const { return dragZone_; }
@@ -64,6 +65,7 @@ class TTrackerGeometry {
   TBounds downBounds_;
   TTrackerZone dragZone_ = tzNone;
   int lastX_ = -1, lastY_ = -1;
+  bool pressed_ = false;
 };
 
 }  // namespace qv

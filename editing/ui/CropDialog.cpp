@@ -348,6 +348,7 @@ void TfrmCrop::FormShow() {
   trcVolume->setValue(volume);
   player_->SetVolume(volume);
   muted_ = settings_.ReadInteger(settings::kSection, settings::kMute, settings::kDefaultMute) == 1;
+  player_->SetMute(muted_);
   imgbtnMute->setIcon(style()->standardIcon(muted_ ? QStyle::SP_MediaVolumeMuted : QStyle::SP_MediaVolume));
   timer1_->start();
 }

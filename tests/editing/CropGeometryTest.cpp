@@ -41,17 +41,17 @@ TEST(FitRect, TallPicturesAndDegenerateSizes) {
   EXPECT_TRUE(FittedUsableArea(1000, 1, {0, 0, 420, 303}).Empty());  // a one-pixel strip leaves nothing
 }
 
-TEST(Even, RoundsHalfToEvenThenTruncates) {
+TEST(EvenRounded, RoundsHalfToEvenThenTruncates) {
   const std::pair<double, int> cases[] = {{44.5, 44}, {45.5, 46}, {47.4, 46}, {45.93, 46}, {46.5, 46},
                                           {1.0, 0},   {0.0, 0},   {2.5, 2},   {-3.0, -2}};
-  for (const auto& [x, even] : cases) EXPECT_EQ(Even(x), even) << x;
+  for (const auto& [x, even] : cases) EXPECT_EQ(EvenRounded(x), even) << x;
 }
 
 TEST(SourceCrop, ScalesEachAxisByItsOwnFactor) {
   const TCropScale fullHd{1920, 1080, 418, 235};
-  // 10 preview pixels on the left: Even(45.93) = 46 source pixels.
+  // 10 preview pixels on the left: EvenRounded(45.93) = 46 source pixels.
   EXPECT_EQ(SourceCrop({0, 10, 0, 0}, fullHd), (TCropMargins{0, 46, 0, 0}));
-  // Vertical: 1080 / 235 = 4.596: 5 -> Even(22.98) = 22, 7 -> Even(32.17) = 32.
+  // Vertical: 1080 / 235 = 4.596: 5 -> EvenRounded(22.98) = 22, 7 -> EvenRounded(32.17) = 32.
   EXPECT_EQ(SourceCrop({5, 0, 7, 0}, fullHd), (TCropMargins{22, 0, 32, 0}));
   // Equal sizes: the margins themselves, made even.
   EXPECT_EQ(SourceCrop({3, 4, 5, 6}, TCropScale{320, 240, 320, 240}), (TCropMargins{2, 4, 4, 6}));
@@ -65,8 +65,8 @@ TEST(SourceCrop, ViewMarginWithinNeverExceedsTheSourceMargin) {
     for (int source = 1; source <= 80; ++source) {
       const int view = ViewMarginWithin(source, scale);
       SCOPED_TRACE(testing::Message() << "scale " << scale << ", source " << source << ", view " << view);
-      EXPECT_LE(Even(view * scale), source);
-      EXPECT_GT(Even((view + 1) * scale), source);  // and the largest that does
+      EXPECT_LE(EvenRounded(view * scale), source);
+      EXPECT_GT(EvenRounded((view + 1) * scale), source);  // and the largest that does
     }
   }
 }

@@ -71,6 +71,16 @@ TEST(TrackerGeometry, LeftEdgeStopsAtTheMinimumAndComesBack) {
   EXPECT_EQ(g.Bounds().left, stopped.left - 15);
 }
 
+TEST(TrackerGeometry, OneLongStepPastTheMinimumKeepsTheOppositeEdge) {
+  TTrackerGeometry g = At({100, 100, 30, 40});
+  Drag(g, 1, 18, {{200, 0}});  // left handle, far beyond the right edge at once
+  EXPECT_EQ(g.Bounds(), (TBounds{120, 100, 10, 40}));
+  g = At({100, 100, 30, 40});
+  Drag(g, 1, 1, {{200, 300}});  // top-left corner
+  EXPECT_EQ(g.Bounds(), (TBounds{120, 130, 10, 10}));
+  EXPECT_FALSE(g.MouseUp()) << "a release without a press";
+}
+
 TEST(TrackerGeometry, EachZoneMovesItsEdges) {
   const TBounds start{100, 100, 60, 40};  // MW = 27, MH = 17
   struct Case {
