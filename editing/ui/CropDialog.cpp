@@ -117,6 +117,10 @@ void TfrmCrop::BuildLayout() {
   lblTime->setObjectName(QStringLiteral("lblTime"));
   lblPTS = new QLabel(playback);
   lblPTS->setObjectName(QStringLiteral("lblPTS"));
+  for (QLabel* l : {lblTime, lblPTS}) {
+    l->setMinimumWidth(l->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00")) + 4);
+    l->setAlignment(Qt::AlignCenter);
+  }
   imgbtnMute = ImageButton(playback, "imgbtnMute", QStringLiteral("Mute"), QStyle::SP_MediaVolume);
   trcVolume = new QSlider(Qt::Horizontal, playback);
   trcVolume->setObjectName(QStringLiteral("trcVolume"));
