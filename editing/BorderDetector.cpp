@@ -6,7 +6,9 @@
 namespace qv {
 namespace {
 
-int Luma(const uint8_t* bgr) { return (bgr[0] * 29 + bgr[1] * 150 + bgr[2] * 77) >> 8; }
+int Luma(const uint8_t* bgr) {
+  return (bgr[0] * 29 + bgr[1] * 150 + bgr[2] * 77) >> 8;
+}
 
 // Black rows and columns of one frame, as the share of bright pixels each
 // line may hold.

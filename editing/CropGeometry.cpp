@@ -31,9 +31,13 @@ TIntRect FittedUsableArea(int pw, int ph, const TIntRect& box) {
 
 namespace qv {
 
-int64_t RoundHalfEven(double x) { return static_cast<int64_t>(std::nearbyint(x)); }
+int64_t RoundHalfEven(double x) {
+  return static_cast<int64_t>(std::nearbyint(x));
+}
 
-int EvenRounded(double x) { return static_cast<int>(2 * (RoundHalfEven(x) / 2)); }
+int EvenRounded(double x) {
+  return static_cast<int>(2 * (RoundHalfEven(x) / 2));
+}
 
 double TCropScale::Horizontal() const {
   return Valid() ? static_cast<double>(static_cast<long double>(sourceWidth) / pictureWidth) : 1.0;

@@ -57,7 +57,8 @@ TIntRect TTrackerGeometry::HandleRect(TTrackerZone zone) const {
 }
 
 TIntRect TTrackerGeometry::InnerRect() const {
-  return TIntRect{kTrackerInset, kTrackerInset, bounds_.width - kTrackerInset, bounds_.height - kTrackerInset};
+  return TIntRect{kTrackerInset, kTrackerInset, bounds_.width - kTrackerInset,
+                  bounds_.height - kTrackerInset};
 }
 
 TIntRect TTrackerGeometry::FrameRect() const {
@@ -66,8 +67,11 @@ TIntRect TTrackerGeometry::FrameRect() const {
 }
 
 TTrackerZone TTrackerGeometry::ZoneAt(int x, int y) const {
-  auto inside = [x, y](const TIntRect& r) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; };
-  for (TTrackerZone z : {tzTopLeft, tzBottomRight, tzBottomLeft, tzTopRight, tzLeft, tzRight, tzTop, tzBottom})
+  auto inside = [x, y](const TIntRect& r) {
+    return x >= r.left && x < r.right && y >= r.top && y < r.bottom;
+  };
+  for (TTrackerZone z :
+       {tzTopLeft, tzBottomRight, tzBottomLeft, tzTopRight, tzLeft, tzRight, tzTop, tzBottom})
     if (inside(HandleRect(z))) return z;
   return inside(InnerRect()) ? tzMove : tzNone;
 }

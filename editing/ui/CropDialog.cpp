@@ -85,7 +85,9 @@ TfrmCrop::TfrmCrop(std::unique_ptr<ICropPlayer> player, IniFile settings, QWidge
   }
 }
 
-TfrmCrop::~TfrmCrop() { StopPlayer(); }
+TfrmCrop::~TfrmCrop() {
+  StopPlayer();
+}
 
 void TfrmCrop::BuildLayout() {
   // Source preview with the rectangle over it, output preview beside it.
@@ -287,7 +289,9 @@ void TfrmCrop::SetJob(const std::string& fileName, const TCropValues& values) {
   job_ = values;
 }
 
-TCropScale TfrmCrop::Scale() const { return TCropScale{sourceWidth_, sourceHeight_, area_.width, area_.height}; }
+TCropScale TfrmCrop::Scale() const {
+  return TCropScale{sourceWidth_, sourceHeight_, area_.width, area_.height};
+}
 
 void TfrmCrop::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
@@ -335,7 +339,8 @@ void TfrmCrop::FormShow() {
     noVideo_ = true;
     SetSpinsQuietly({});
     for (QSlider* bar : {trcBrightness, trcContrast, trcSaturation, trcExposure}) bar->setEnabled(false);
-    for (QSpinBox* spin : {spedtBrightness, spedtContrast, spedtSaturation, spedtExposure}) spin->setEnabled(false);
+    for (QSpinBox* spin : {spedtBrightness, spedtContrast, spedtSaturation, spedtExposure})
+      spin->setEnabled(false);
   } else {
     sourceWidth_ = player_->VideoWidth();
     sourceHeight_ = player_->VideoHeight();
@@ -357,7 +362,9 @@ void TfrmCrop::FormShow() {
   timer1_->start();
 }
 
-void TfrmCrop::SetCapturing() { capturing_.store(!paused_ && !stopped_); }
+void TfrmCrop::SetCapturing() {
+  capturing_.store(!paused_ && !stopped_);
+}
 
 void TfrmCrop::SetPlaybackButtons(bool playing) {
   imgbtnPlay->setEnabled(!playing);
@@ -392,7 +399,8 @@ void TfrmCrop::SetSpinsQuietly(const TCropMargins& view) {
 void TfrmCrop::PrepareCropping(const TFrameBitmap& frame) {
   const TIntRect usable = imgPreview->DrawFitted(frame);
   if (usable.Empty()) return;
-  area_ = TPictureArea{imgPreview->x() + usable.left, imgPreview->y() + usable.top, usable.Width(), usable.Height()};
+  area_ = TPictureArea{imgPreview->x() + usable.left, imgPreview->y() + usable.top, usable.Width(),
+                       usable.Height()};
   RectTracker->SetBounds(TrackerBoundsFor(area_, SpinValues()));
   RectTracker->show();
   RectTracker->raise();
@@ -407,10 +415,18 @@ void TfrmCrop::RecomputePreviewCrop() {
   if (croppingReady_) previewCrop_ = SourceCrop(SpinValues(), Scale());
 }
 
-void TfrmCrop::spedUpChange() { SpinChanged(Vertical); }
-void TfrmCrop::spedDownChange() { SpinChanged(Vertical); }
-void TfrmCrop::spedLeftChange() { SpinChanged(Horizontal); }
-void TfrmCrop::spedRightChange() { SpinChanged(Horizontal); }
+void TfrmCrop::spedUpChange() {
+  SpinChanged(Vertical);
+}
+void TfrmCrop::spedDownChange() {
+  SpinChanged(Vertical);
+}
+void TfrmCrop::spedLeftChange() {
+  SpinChanged(Horizontal);
+}
+void TfrmCrop::spedRightChange() {
+  SpinChanged(Horizontal);
+}
 
 void TfrmCrop::SpinChanged(TAxis axis) {
   if (syncing_ || !croppingReady_) return;
@@ -422,7 +438,8 @@ void TfrmCrop::SpinChanged(TAxis axis) {
   const int extent = axis == Vertical ? b.height : b.width;
   // At the minimum size only a smaller margin is taken; the spin edit that
   // grew goes back to its last accepted value.
-  const bool firstRefused = !SpinValueAccepted(extent, first->value(), lastFirst) && first->value() != lastFirst;
+  const bool firstRefused =
+      !SpinValueAccepted(extent, first->value(), lastFirst) && first->value() != lastFirst;
   const bool secondRefused =
       !SpinValueAccepted(extent, second->value(), lastSecond) && second->value() != lastSecond;
   if (firstRefused || secondRefused) {
@@ -504,10 +521,9 @@ void TfrmCrop::btnAutoClick() {
   auto within = [](int margin, double toSource, double perViewPixel) {
     return ViewMarginWithin(static_cast<int>(std::floor(margin * toSource)), perViewPixel);
   };
-  const TCropMargins view{within(found.top, toSourceY, scale.Vertical()),
-                          within(found.left, toSourceX, scale.Horizontal()),
-                          within(found.bottom, toSourceY, scale.Vertical()),
-                          within(found.right, toSourceX, scale.Horizontal())};
+  const TCropMargins view{
+      within(found.top, toSourceY, scale.Vertical()), within(found.left, toSourceX, scale.Horizontal()),
+      within(found.bottom, toSourceY, scale.Vertical()), within(found.right, toSourceX, scale.Horizontal())};
   SetSpinsQuietly(view);
   RectTracker->SetBounds(TrackerBoundsFor(area_, view));
   WriteSpinsFromTracker();
@@ -572,7 +588,9 @@ void TfrmCrop::btnOkClick() {
   accept();
 }
 
-void TfrmCrop::btnCancelClick() { reject(); }
+void TfrmCrop::btnCancelClick() {
+  reject();
+}
 
 void TfrmCrop::DEZodizuFileOpen(int64_t duration) {
   duration_ = duration;

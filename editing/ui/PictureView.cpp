@@ -19,14 +19,16 @@ void TPictureView::Fill(const QColor& colour) {
 
 TIntRect TPictureView::DrawFitted(const TFrameBitmap& picture) {
   if (picture.Empty()) return {};
-  const TIntRect fitted = FitRect(picture.Width(), picture.Height(), TIntRect{0, 0, canvas_.width(), canvas_.height()});
+  const TIntRect fitted =
+      FitRect(picture.Width(), picture.Height(), TIntRect{0, 0, canvas_.width(), canvas_.height()});
   if (!fitted.Empty()) {
     QPainter p(&canvas_);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
     p.drawImage(QRect(fitted.left, fitted.top, fitted.Width(), fitted.Height()), WrapFrameBitmap(picture));
   }
   update();
-  return FittedUsableArea(picture.Width(), picture.Height(), TIntRect{0, 0, canvas_.width(), canvas_.height()});
+  return FittedUsableArea(picture.Width(), picture.Height(),
+                          TIntRect{0, 0, canvas_.width(), canvas_.height()});
 }
 
 void TPictureView::paintEvent(QPaintEvent*) {

@@ -24,7 +24,9 @@ Qt::CursorShape ShapeOf(TTrackerCursor cursor) {
   return Qt::ArrowCursor;
 }
 
-QRect ToQRect(const TIntRect& r) { return QRect(r.left, r.top, r.Width(), r.Height()); }
+QRect ToQRect(const TIntRect& r) {
+  return QRect(r.left, r.top, r.Width(), r.Height());
+}
 
 }  // namespace
 
@@ -43,7 +45,9 @@ void TCustomRectTracker::SetBounds(const TBounds& bounds) {
   setGeometry(b.left, b.top, b.width, b.height);
 }
 
-QRect TCustomRectTracker::FrameRect() const { return ToQRect(geometry_.FrameRect()); }
+QRect TCustomRectTracker::FrameRect() const {
+  return ToQRect(geometry_.FrameRect());
+}
 
 void TCustomRectTracker::SetAcControl(QWidget* companion) {
   companion_ = companion == this ? nullptr : companion;
@@ -68,7 +72,8 @@ void TCustomRectTracker::moveEvent(QMoveEvent* event) {
 void TCustomRectTracker::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   FollowWidgetGeometry();
-  if (companion_ && !settingCompanion_) companion_->setGeometry(x() + 5, y() + 5, width() - 10, height() - 10);
+  if (companion_ && !settingCompanion_)
+    companion_->setGeometry(x() + 5, y() + 5, width() - 10, height() - 10);
 }
 
 void TCustomRectTracker::paintEvent(QPaintEvent*) {
@@ -81,11 +86,14 @@ void TCustomRectTracker::paintEvent(QPaintEvent*) {
   p.setBrush(Qt::NoBrush);
   p.drawRect(inner.left, inner.top, inner.Width() - 1, inner.Height() - 1);
   p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-  for (TTrackerZone z : {tzLeft, tzRight, tzTop, tzBottom, tzTopLeft, tzTopRight, tzBottomLeft, tzBottomRight})
+  for (TTrackerZone z :
+       {tzLeft, tzRight, tzTop, tzBottom, tzTopLeft, tzTopRight, tzBottomLeft, tzBottomRight})
     p.fillRect(ToQRect(geometry_.HandleRect(z)), Qt::black);
 }
 
-void TCustomRectTracker::ShowCursorFor(TTrackerZone zone) { setCursor(ShapeOf(CursorOfZone(zone))); }
+void TCustomRectTracker::ShowCursorFor(TTrackerZone zone) {
+  setCursor(ShapeOf(CursorOfZone(zone)));
+}
 
 void TCustomRectTracker::mousePressEvent(QMouseEvent* event) {
   if (event->buttons() & Qt::LeftButton) {

@@ -8,7 +8,7 @@
 #include <QApplication>
 #include <cstring>
 
-#include "../jobs/CliTestSupport.h"
+#include "CliTestSupport.h"
 #include "FakeCropPlayer.h"
 #include "app/jobs/JobRecord.h"
 #include "editing/ui/CropDialog.h"
@@ -23,7 +23,8 @@ using test::Fixture;
 TFrameBitmap ToBitmap(const test::BgrPicture& p) {
   TFrameBitmap f(p.width, p.height);
   for (int y = 0; y < p.height; ++y)
-    std::memcpy(f.ScanLine(y), p.bgr.data() + static_cast<size_t>(y) * p.width * 3, static_cast<size_t>(p.width) * 3);
+    std::memcpy(f.ScanLine(y), p.bgr.data() + static_cast<size_t>(y) * p.width * 3,
+                static_cast<size_t>(p.width) * 3);
   return f;
 }
 
@@ -48,8 +49,8 @@ class CropConversionTest : public testing::Test {
   // Converts the clip with the record's crop and brightness; the output's path.
   fs::path Convert(const TlvFilesRecord& r, const std::string& name) {
     const fs::path out = dir_ / name;
-    const auto run = test::RunCli({"-q", "--convert", r.FileName, "--format", "0", "--out", out.string(), "--zoom",
-                                   "full", "--crop",
+    const auto run = test::RunCli({"-q", "--convert", r.FileName, "--format", "0", "--out", out.string(),
+                                   "--zoom", "full", "--crop",
                                    std::to_string(r.CropTop) + "," + std::to_string(r.CropLeft) + "," +
                                        std::to_string(r.CropBottom) + "," + std::to_string(r.CropRight),
                                    "--brightness", std::to_string(r.Brightness)});

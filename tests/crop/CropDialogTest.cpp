@@ -63,7 +63,8 @@ class CropDialogTest : public testing::Test {
 
   // A dialog for a job, shown; its player plays by the script.
   void Open(TFakeCropPlayer::TScript script = {}, TCropValues values = {}) {
-    dialog_ = std::make_unique<TfrmCrop>(std::make_unique<TFakeCropPlayer>(script, &log_), IniFile(SettingsPath()));
+    dialog_ =
+        std::make_unique<TfrmCrop>(std::make_unique<TFakeCropPlayer>(script, &log_), IniFile(SettingsPath()));
     dialog_->SetJob("/videos/clip.mp4", values);
     dialog_->show();
   }
@@ -79,8 +80,8 @@ class CropDialogTest : public testing::Test {
   void Mouse(QEvent::Type type, QPoint inParent, Qt::MouseButtons buttons) {
     TRectTracker* t = dialog_->RectTracker;
     const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent e(type, QPointF(inParent - t->pos()), QPointF(t->parentWidget()->mapToGlobal(inParent)), button,
-                  buttons, Qt::NoModifier);
+    QMouseEvent e(type, QPointF(inParent - t->pos()), QPointF(t->parentWidget()->mapToGlobal(inParent)),
+                  button, buttons, Qt::NoModifier);
     QApplication::sendEvent(t, &e);
   }
   void DragTracker(QPoint from, QPoint to) {
@@ -209,7 +210,8 @@ TEST_F(CropDialogTest, ACropLargerThanThePictureShowsNoOutput) {
   dialog_->spedRight->setValue(200);
   Deliver(Picture(320, 180));
   const QImage& out = dialog_->imgOutput->Canvas();
-  for (QPoint p : {QPoint{10, 10}, QPoint{210, 150}, QPoint{400, 290}}) EXPECT_EQ(out.pixel(p), kSkyBlue.rgb());
+  for (QPoint p : {QPoint{10, 10}, QPoint{210, 150}, QPoint{400, 290}})
+    EXPECT_EQ(out.pixel(p), kSkyBlue.rgb());
 }
 
 TEST_F(CropDialogTest, AutoCropsTheBlackBarsOfRecentPictures) {
@@ -263,8 +265,8 @@ TEST_F(CropDialogTest, ResetsAndDefault) {
 }
 
 TEST_F(CropDialogTest, OkKeepsOrigAndTurnsOtherModesIntoFull) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"orig", "orig"}, {"cent", "cent"}, {"center", "full"}, {"", "full"}, {"lbox", "lbox"}, {"full", "full"}};
+  const std::pair<const char*, const char*> cases[] = {{"orig", "orig"}, {"cent", "cent"}, {"center", "full"},
+                                                       {"", "full"},     {"lbox", "lbox"}, {"full", "full"}};
   for (const auto& [mode, stored] : cases) {
     TCropValues v;
     v.zoomMode = mode;

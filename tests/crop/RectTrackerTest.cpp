@@ -64,8 +64,8 @@ TEST_F(RectTrackerTest, DragsResizeAndMoveTheWidget) {
 
 TEST_F(RectTrackerTest, NoChangeWithoutANewPlace) {
   QSignalSpy changes(tracker_, &TRectTracker::change);
-  Drag({130, 120}, {{150, 130}, {130, 120}});  // there and back
-  Drag({101, 110}, {{160, 160}});              // the border strip beside the handles
+  Drag({130, 120}, {{150, 130}, {130, 120}});                  // there and back
+  Drag({101, 110}, {{160, 160}});                              // the border strip beside the handles
   Send(QEvent::MouseButtonRelease, {130, 120}, Qt::NoButton);  // a release without a press
   EXPECT_EQ(changes.size(), 0);
   EXPECT_EQ(tracker_->geometry(), QRect(100, 100, 60, 40));

@@ -18,7 +18,8 @@ std::vector<TFrameBitmap> SampledFrames(test::Fixture fixture) {
     const test::BgrPicture& p = pictures[i];
     TFrameBitmap f(p.width, p.height);
     for (int y = 0; y < p.height; ++y)
-      std::memcpy(f.ScanLine(y), p.bgr.data() + static_cast<size_t>(y) * p.width * 3, static_cast<size_t>(p.width) * 3);
+      std::memcpy(f.ScanLine(y), p.bgr.data() + static_cast<size_t>(y) * p.width * 3,
+                  static_cast<size_t>(p.width) * 3);
     frames.push_back(std::move(f));
   }
   return frames;

@@ -32,7 +32,8 @@ void SetPixel(TFrameBitmap& f, int x, int y, uint8_t v) {
 TEST(BorderDetector, FindsBarsOnEverySide) {
   const TCropMargins cases[] = {{30, 0, 34, 0}, {0, 40, 0, 40}, {12, 8, 0, 0}, {0, 0, 0, 0}, {1, 1, 1, 1}};
   for (const TCropMargins& bars : cases) {
-    SCOPED_TRACE(testing::Message() << bars.top << " " << bars.left << " " << bars.bottom << " " << bars.right);
+    SCOPED_TRACE(testing::Message() << bars.top << " " << bars.left << " " << bars.bottom << " "
+                                    << bars.right);
     std::vector<TFrameBitmap> frames;
     for (int i = 0; i < 3; ++i) frames.push_back(Letterboxed(320, 240, bars, 100, i * 11));
     EXPECT_EQ(DetectBlackBorders(frames), bars);
@@ -52,7 +53,8 @@ TEST(BorderDetector, NoiseInsideABarIsStillBar) {
 TEST(BorderDetector, ALineMustBeBlackInEveryFrame) {
   // A scene whose top part is dark in one frame only (a shadow, a cut): that
   // frame alone would crop it, the others keep it.
-  std::vector<TFrameBitmap> frames{Letterboxed(320, 240, {20, 0, 20, 0}), Letterboxed(320, 240, {60, 0, 20, 0}),
+  std::vector<TFrameBitmap> frames{Letterboxed(320, 240, {20, 0, 20, 0}),
+                                   Letterboxed(320, 240, {60, 0, 20, 0}),
                                    Letterboxed(320, 240, {20, 0, 26, 0})};
   EXPECT_EQ(DetectBlackBorders(frames), (TCropMargins{20, 0, 20, 0}));
 }

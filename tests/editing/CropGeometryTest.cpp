@@ -77,11 +77,9 @@ TEST(SpinEdits, MinimumSizeRefusesGrowingMargins) {
     bool accepted;
   };
   const Case cases[] = {
-      {10, 11, 10, false},  // at the minimum: Up again changes nothing
-      {10, 10, 10, false},
-      {10, 9, 10, true},  // shrinking the margin is always allowed
-      {9, 12, 11, false},
-      {11, 12, 11, true},
+      {10, 11, 10, false},                     // at the minimum: Up again changes nothing
+      {10, 10, 10, false}, {10, 9, 10, true},  // shrinking the margin is always allowed
+      {9, 12, 11, false},  {11, 12, 11, true},
   };
   for (const Case& c : cases)
     EXPECT_EQ(SpinValueAccepted(c.extent, c.value, c.last), c.accepted) << c.extent << " " << c.value;
@@ -116,10 +114,7 @@ TEST(KeepTrackerInside, PinsWhatCrossedTheEdge) {
        {200, 100, 260, 50},
        {100, 200, 300, 150, false},
        {200, 100, 219, 50}},
-      {"moved past the left edge",
-       {-20, 100, 100, 50},
-       {100, 30, 130, 150, true},
-       {1, 100, 100, 50}},
+      {"moved past the left edge", {-20, 100, 100, 50}, {100, 30, 130, 150, true}, {1, 100, 100, 50}},
       {"left handle past the left edge keeps the right edge",
        {-20, 100, 150, 50},
        {100, 40, 130, 150, false},
@@ -136,10 +131,7 @@ TEST(KeepTrackerInside, PinsWhatCrossedTheEdge) {
        {100, 100, 50, 171},  // frame bottom 269 = top + height: pinned again to the same place
        {100, 100, 150, 271, true},
        {100, 98, 50, 171}},
-      {"inside stays as it is",
-       {50, 60, 100, 80},
-       {60, 50, 150, 140, true},
-       {50, 60, 100, 80}},
+      {"inside stays as it is", {50, 60, 100, 80}, {60, 50, 150, 140, true}, {50, 60, 100, 80}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

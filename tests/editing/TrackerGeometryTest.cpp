@@ -38,10 +38,10 @@ TEST(TrackerGeometry, ZonesOfA65PixelSquare) {
     TTrackerZone zone;
   };
   const Case cases[] = {
-      {0, 0, tzTopLeft},       {4, 4, tzTopLeft},    {64, 64, tzBottomRight}, {2, 62, tzBottomLeft},
-      {62, 2, tzTopRight},     {0, 30, tzLeft},      {4, 34, tzLeft},         {64, 32, tzRight},
-      {30, 0, tzTop},          {34, 64, tzBottom},   {32, 32, tzMove},        {3, 3, tzTopLeft},
-      {1, 10, tzNone},         {10, 1, tzNone},      {63, 20, tzNone},        {5, 5, tzMove},
+      {0, 0, tzTopLeft},   {4, 4, tzTopLeft},  {64, 64, tzBottomRight}, {2, 62, tzBottomLeft},
+      {62, 2, tzTopRight}, {0, 30, tzLeft},    {4, 34, tzLeft},         {64, 32, tzRight},
+      {30, 0, tzTop},      {34, 64, tzBottom}, {32, 32, tzMove},        {3, 3, tzTopLeft},
+      {1, 10, tzNone},     {10, 1, tzNone},    {63, 20, tzNone},        {5, 5, tzMove},
       {2, 2, tzTopLeft},  // on the corner square and inside the inner rectangle: the corner wins
       {65, 65, tzNone},
   };

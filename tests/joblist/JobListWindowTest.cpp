@@ -9,13 +9,13 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "FakeCropPlayer.h"
 #include "JobListTestSupport.h"
 #include "app/joblist/JobListView.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/Startup.h"
 #include "editing/ui/CropDialog.h"
 #include "probe/ui/FileInfoDialog.h"
-#include "../crop/FakeCropPlayer.h"
 
 namespace {
 
@@ -127,8 +127,9 @@ TEST_F(JobListWindowTest, CropOpensAFreshDialogForTheSelectedRowAndOkStoresItsVa
   ASSERT_TRUE(main_->mnuEditCrop->isEnabled());
 
   qv::test::TFakeCropPlayer::TLog log;
-  main_->SetCropPlayerFactory(
-      [&] { return std::make_unique<qv::test::TFakeCropPlayer>(qv::test::TFakeCropPlayer::TScript{}, &log); });
+  main_->SetCropPlayerFactory([&] {
+    return std::make_unique<qv::test::TFakeCropPlayer>(qv::test::TFakeCropPlayer::TScript{}, &log);
+  });
   // First Cancel, then OK with a contrast change: only OK writes.
   std::vector<qv::ui::TfrmCrop*> dialogs;
   for (const bool ok : {false, true}) {

@@ -191,13 +191,15 @@ DecodedVideo DecodeVideo(const std::filesystem::path& file, int maxFrames) {
 
 std::vector<BgrPicture> DecodeBgrPictures(const std::filesystem::path& file, int maxFrames) {
   InputPtr ic = OpenInput(file);
-  const int index = Check(av_find_best_stream(ic.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0), "video stream");
+  const int index =
+      Check(av_find_best_stream(ic.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0), "video stream");
   CodecCtxPtr dec = OpenDecoder(*ic->streams[index]);
   std::vector<BgrPicture> out;
   SwsPtr toBgr;
   DecodeStream(*ic, index, *dec, [&](const AVFrame& f) {
     toBgr.reset(sws_getCachedContext(toBgr.release(), f.width, f.height, static_cast<AVPixelFormat>(f.format),
-                                     f.width, f.height, AV_PIX_FMT_BGR24, SWS_POINT, nullptr, nullptr, nullptr));
+                                     f.width, f.height, AV_PIX_FMT_BGR24, SWS_POINT, nullptr, nullptr,
+                                     nullptr));
     if (!toBgr) throw std::runtime_error("no conversion to BGR");
     BgrPicture p;
     p.width = f.width;

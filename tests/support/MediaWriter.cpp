@@ -50,7 +50,8 @@ void DrawPattern(AVFrame& f, int index, const MediaSpec& s) {
         row[x] = inBox ? 200 : static_cast<uint8_t>(48 + ((cx + cy + 3 * index) & 127));
     }
   }
-  if (!s.dark) DrawFrameMarker(f.data[0] + static_cast<ptrdiff_t>(y0) * f.linesize[0] + x0, f.linesize[0], w, h, index);
+  if (!s.dark)
+    DrawFrameMarker(f.data[0] + static_cast<ptrdiff_t>(y0) * f.linesize[0] + x0, f.linesize[0], w, h, index);
   const int cw = (fw + 1) / 2, ch = (fh + 1) / 2, band = std::max(1, h / 8);
   for (int y = 0; y < ch; ++y) {
     uint8_t* u = f.data[1] + static_cast<ptrdiff_t>(y) * f.linesize[1];
