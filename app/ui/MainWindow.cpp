@@ -25,6 +25,7 @@
 #include "app/ui/ProgressWindow.h"
 #include "app/ui/ShareLinks.h"
 #include "editing/ui/CropDialog.h"
+#include "editing/ui/PlayContextCropPlayer.h"
 #include "engine/component/ConvertEngine.h"
 #include "presets/ui/FormatListBox.h"
 #include "presets/ui/SettingsDialog.h"
@@ -499,7 +500,10 @@ void TfrmMain::mnuEditCropClick() {
   if (!record) return;
   // A fresh dialog for every opening.
   delete crop_;
-  crop_ = new TfrmCrop(cropPlayerFactory_ ? cropPlayerFactory_() : nullptr, global_->Settings(), this);
+  std::unique_ptr<ICropPlayer> player =
+      cropPlayerFactory_ ? cropPlayerFactory_()
+                         : std::make_unique<TPlayContextCropPlayer>(qv::ExecutableFolder() + "LibAV");
+  crop_ = new TfrmCrop(std::move(player), global_->Settings(), this);
   crop_->SetJob(record->FileName, CropValuesOf(*record));
   crop_->exec();
   // The list may have changed while the dialog was open: write only into

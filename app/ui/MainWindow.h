@@ -138,7 +138,8 @@ class TfrmMain : public QWidget {
   void mnuEditCropClick();
   // The crop dialog while it is open (null otherwise).
   TfrmCrop* CropDialog() const { return crop_; }
-  // Makes the player each crop dialog plays its file through.
+  // Makes the player each crop dialog plays its file through (by default
+  // one on the play context).
   void SetCropPlayerFactory(qv::TCropPlayerFactory factory) { cropPlayerFactory_ = std::move(factory); }
 
   // Start: the start button and the menus' Start entries.

@@ -50,6 +50,8 @@ class TfrmCrop : public QDialog {
   TPictureArea PictureArea() const { return area_; }
   bool CroppingReady() const { return croppingReady_; }
   TCropScale Scale() const;
+  // Pictures with content among the recent ones Auto looks at.
+  int RecentPictureCount() const { return static_cast<int>(recentBorders_.size()); }
 
   // Controls, named as in the product's design.
   TPictureView* imgPreview;

@@ -1,17 +1,20 @@
 // A job cropped in the dialog converts to the cropped picture: the dialog
-// is fed the decoded pictures of a letterboxed clip, Auto finds the bars,
-// OK hands back the crop, and the conversion of that crop shows the clip's
-// picture without its bars (the frame marker, drawn at the top of the
-// picture inside the bars, reads again only when the bars are gone).
+// plays a letterboxed clip through the play context (SDL's dummy audio),
+// Auto finds the bars, OK hands back the crop, and the conversion of that
+// crop shows the clip's picture without its bars (the frame marker, drawn at
+// the top of the picture inside the bars, reads again only when the bars are
+// gone).
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <cstring>
+#include <QDeadlineTimer>
+#include <QTest>
+#include <cstdlib>
 
 #include "CliTestSupport.h"
-#include "FakeCropPlayer.h"
 #include "app/jobs/JobRecord.h"
 #include "editing/ui/CropDialog.h"
+#include "editing/ui/PlayContextCropPlayer.h"
 #include "support/Fixtures.h"
 
 namespace qv::ui {
@@ -19,14 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::Fixture;
-
-TFrameBitmap ToBitmap(const test::BgrPicture& p) {
-  TFrameBitmap f(p.width, p.height);
-  for (int y = 0; y < p.height; ++y)
-    std::memcpy(f.ScanLine(y), p.bgr.data() + static_cast<size_t>(y) * p.width * 3,
-                static_cast<size_t>(p.width) * 3);
-  return f;
-}
 
 // Mean luma of a picture row, from its 24-bit copy.
 double RowLuma(const test::BgrPicture& p, int row) {
@@ -43,6 +38,7 @@ class CropConversionTest : public testing::Test {
     static char name[] = "crop_conversion_tests";
     static char* argv[] = {name, nullptr};
     if (!QApplication::instance()) new QApplication(argc, argv);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
   }
   void SetUp() override { test::FreshSettings(); }
 
@@ -66,17 +62,16 @@ TEST_F(CropConversionTest, AutoCropInTheDialogRemovesTheBarsFromTheConversion) {
   const test::MediaSpec& spec = test::FixtureFacts(Fixture::Letterbox).media;
   TlvFilesRecord record = NewJobRecord(0, clip.string(), "", 1'000'000, "lbox");
 
-  test::TFakeCropPlayer::TLog log;
   {
-    TfrmCrop dialog(std::make_unique<test::TFakeCropPlayer>(
-                        test::TFakeCropPlayer::TScript{.width = spec.width, .height = spec.height}, &log),
-                    test::FreshSettings());
+    TfrmCrop dialog(std::make_unique<TPlayContextCropPlayer>(""), test::FreshSettings());
     dialog.SetJob(record.FileName, CropValuesOf(record));
     dialog.show();
-    for (const test::BgrPicture& p : test::DecodeBgrPictures(clip, 12)) {
-      log.player->Deliver(ToBitmap(p));
-      dialog.Timer1Timer();
-    }
+    // Some pictures of the playing clip (a second long; at its end the
+    // dialog goes back to the start and pauses).
+    QDeadlineTimer deadline(60000);
+    while (dialog.RecentPictureCount() < 5 && !deadline.hasExpired()) QTest::qWait(20);
+    ASSERT_GE(dialog.RecentPictureCount(), 5);
+    ASSERT_TRUE(dialog.CroppingReady());
     dialog.btnAutoClick();
     dialog.btnOkClick();
     ASSERT_TRUE(dialog.HasResult());
