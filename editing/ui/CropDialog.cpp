@@ -280,7 +280,7 @@ void TfrmCrop::ConnectControls() {
   });
   connect(trcVolume, &QSlider::valueChanged, this, [this](int volume) {
     if (player_) player_->SetVolume(volume);
-    if (shown_) settings_.WriteInteger(settings::kSection, settings::kVolume, volume);
+    if (!loading_) settings_.WriteInteger(settings::kSection, settings::kVolume, volume);
   });
 }
 
@@ -295,10 +295,11 @@ TCropScale TfrmCrop::Scale() const {
 
 void TfrmCrop::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
-  if (!shown_) {
-    FormShow();
-    shown_ = true;
-  }
+  if (shown_) return;
+  shown_ = true;
+  // Opening the file waits for the player; the window first takes its size
+  // and appears.
+  QMetaObject::invokeMethod(this, &TfrmCrop::FormShow, Qt::QueuedConnection);
 }
 
 bool TfrmCrop::OpenPlayer() {
@@ -307,6 +308,12 @@ bool TfrmCrop::OpenPlayer() {
 }
 
 void TfrmCrop::FormShow() {
+  loading_ = true;
+  FillFromJob();
+  loading_ = false;
+}
+
+void TfrmCrop::FillFromJob() {
   lblTime->clear();
   lblPTS->clear();
   lblSourceName->setText(QString::fromStdString(fileName_));

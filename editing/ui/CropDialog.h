@@ -129,6 +129,7 @@ class TfrmCrop : public QDialog {
  private:
   enum TAxis { Vertical, Horizontal };
   void BuildLayout();
+  void FillFromJob();
   void ConnectControls();
   void SpinChanged(TAxis axis);
   void RecomputePreviewCrop();
@@ -150,6 +151,7 @@ class TfrmCrop : public QDialog {
   TCropValues result_;
   bool hasResult_ = false;
   bool shown_ = false;
+  bool loading_ = false;  // FormShow sets the controls: nothing is stored
 
   bool openFailed_ = false;
   bool noVideo_ = false;

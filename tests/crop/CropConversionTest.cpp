@@ -66,6 +66,7 @@ TEST_F(CropConversionTest, AutoCropInTheDialogRemovesTheBarsFromTheConversion) {
     TfrmCrop dialog(std::make_unique<TPlayContextCropPlayer>(""), test::FreshSettings());
     dialog.SetJob(record.FileName, CropValuesOf(record));
     dialog.show();
+    QCoreApplication::processEvents();
     // Some pictures of the playing clip (a second long; at its end the
     // dialog goes back to the start and pauses).
     QDeadlineTimer deadline(60000);

@@ -67,6 +67,7 @@ class CropDialogTest : public testing::Test {
         std::make_unique<TfrmCrop>(std::make_unique<TFakeCropPlayer>(script, &log_), IniFile(SettingsPath()));
     dialog_->SetJob("/videos/clip.mp4", values);
     dialog_->show();
+    QCoreApplication::processEvents();  // the file opens once the window shows
   }
 
   // The player hands over a picture and the dialog's timer takes it.

@@ -136,6 +136,7 @@ TEST_F(JobListWindowTest, CropOpensAFreshDialogForTheSelectedRowAndOkStoresItsVa
     QTimer::singleShot(0, main_.get(), [&, ok] {
       qv::ui::TfrmCrop* dialog = main_->CropDialog();
       ASSERT_NE(dialog, nullptr);
+      QCoreApplication::processEvents();  // the file opens once the window shows
       dialogs.push_back(dialog);
       EXPECT_TRUE(dialog->isVisible());
       dialog->trcContrast->setValue(33);
