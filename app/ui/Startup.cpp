@@ -17,8 +17,8 @@
 #include "app/ui/CoverWindow.h"
 #include "app/ui/DirectoryDialog.h"
 #include "app/ui/MainWindow.h"
-#include "editing/ui/CropDialog.h"
 #include "app/ui/PreferenceDialog.h"
+#include "editing/ui/CropDialog.h"
 #include "presets/ui/FormatListBox.h"
 #include "widgets/MessageBoxes.h"
 #include "widgets/Style.h"
@@ -70,8 +70,8 @@ void OpenStartWindow(TfrmMain& main, const QString& name) {
     };
     if (main.jobList->IsAdding() || main.jobList->RowCount() == 0)
       QObject::connect(
-          main.jobList, &TJobList::addingFinished, &main, [&main, open] { QTimer::singleShot(0, &main, open); },
-          Qt::SingleShotConnection);
+          main.jobList, &TJobList::addingFinished, &main,
+          [&main, open] { QTimer::singleShot(0, &main, open); }, Qt::SingleShotConnection);
     else
       open();
   } else if (name.startsWith(kFileInfoPrefix)) {
@@ -84,7 +84,8 @@ void OpenStartWindow(TfrmMain& main, const QString& name) {
 bool IsKnownStartWindow(const QString& name) {
   return name == QLatin1String("formats") || name == QLatin1String("preferences") ||
          name == QLatin1String("folders") || name == QLatin1String("about") ||
-         name == QLatin1String("settings") || name == QLatin1String("progress") || name == QLatin1String("crop") ||
+         name == QLatin1String("settings") || name == QLatin1String("progress") ||
+         name == QLatin1String("crop") ||
          (name.startsWith(kFileInfoPrefix) && name.size() > kFileInfoPrefix.size());
 }
 

@@ -67,9 +67,15 @@ bool TPlayContextCropPlayer::Open(const std::string& fileName) {
   return true;
 }
 
-bool TPlayContextCropPlayer::HasVideo() const { return context_ && context_->HasVideo(); }
-int TPlayContextCropPlayer::VideoWidth() const { return context_ ? context_->VideoWidth() : 0; }
-int TPlayContextCropPlayer::VideoHeight() const { return context_ ? context_->VideoHeight() : 0; }
+bool TPlayContextCropPlayer::HasVideo() const {
+  return context_ && context_->HasVideo();
+}
+int TPlayContextCropPlayer::VideoWidth() const {
+  return context_ ? context_->VideoWidth() : 0;
+}
+int TPlayContextCropPlayer::VideoHeight() const {
+  return context_ ? context_->VideoHeight() : 0;
+}
 
 void TPlayContextCropPlayer::Pause() {
   if (context_) context_->Pause();
@@ -79,7 +85,9 @@ void TPlayContextCropPlayer::Resume() {
   if (context_) context_->Resume();
 }
 
-bool TPlayContextCropPlayer::IsPaused() const { return context_ && context_->IsPaused(); }
+bool TPlayContextCropPlayer::IsPaused() const {
+  return context_ && context_->IsPaused();
+}
 
 void TPlayContextCropPlayer::Stop() {
   if (!context_) return;

@@ -1,6 +1,5 @@
 // The play context on fixtures, with SDL's dummy audio and a recording sink.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <algorithm>
