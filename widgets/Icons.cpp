@@ -242,6 +242,50 @@ void PaintIcon(QPainter& p, TIcon icon) {
       p.drawEllipse(QRectF(32, 38, 36, 36));
       break;
     }
+    case TIcon::Play:
+    case TIcon::Pause:
+    case TIcon::Stop:
+    case TIcon::Previous:
+    case TIcon::Next: {
+      Disc(p, QColor(0x5A8CD6), Rgb(kAccentDark));
+      p.setPen(Qt::NoPen);
+      p.setBrush(Qt::white);
+      if (icon == TIcon::Play) p.drawPolygon(QPolygonF({QPointF(40, 28), QPointF(40, 72), QPointF(74, 50)}));
+      if (icon == TIcon::Pause) {
+        p.drawRect(QRectF(34, 30, 11, 40));
+        p.drawRect(QRectF(55, 30, 11, 40));
+      }
+      if (icon == TIcon::Stop) p.drawRect(QRectF(33, 33, 34, 34));
+      if (icon == TIcon::Previous) {
+        p.drawRect(QRectF(28, 30, 8, 40));
+        p.drawPolygon(QPolygonF({QPointF(70, 30), QPointF(70, 70), QPointF(38, 50)}));
+      }
+      if (icon == TIcon::Next) {
+        p.drawRect(QRectF(64, 30, 8, 40));
+        p.drawPolygon(QPolygonF({QPointF(30, 30), QPointF(30, 70), QPointF(62, 50)}));
+      }
+      break;
+    }
+    case TIcon::SoundOn:
+    case TIcon::SoundOff: {
+      // A loudspeaker with waves, or crossed out.
+      p.setPen(QPen(Rgb(kAccentDark), 4));
+      p.setBrush(QColor(0x5A8CD6));
+      p.drawPolygon(QPolygonF({QPointF(10, 38), QPointF(28, 38), QPointF(50, 18), QPointF(50, 82),
+                               QPointF(28, 62), QPointF(10, 62)}));
+      QPen pen(icon == TIcon::SoundOn ? Rgb(kAccentDark) : QColor(0xC0392B), 7);
+      pen.setCapStyle(Qt::RoundCap);
+      p.setPen(pen);
+      p.setBrush(Qt::NoBrush);
+      if (icon == TIcon::SoundOn) {
+        p.drawArc(QRectF(46, 34, 20, 32), -60 * 16, 120 * 16);
+        p.drawArc(QRectF(46, 20, 40, 60), -60 * 16, 120 * 16);
+      } else {
+        p.drawLine(QPointF(62, 36), QPointF(88, 64));
+        p.drawLine(QPointF(88, 36), QPointF(62, 64));
+      }
+      break;
+    }
     case TIcon::Help: {
       Disc(p, QColor(0x5A8CD6), Rgb(kAccentDark));
       QFont f;

@@ -24,6 +24,14 @@ enum class TIcon {
   Website,
   Help,
   Camera,
+  // The preview's player buttons.
+  Play,
+  Pause,
+  Stop,
+  Previous,
+  Next,
+  SoundOn,
+  SoundOff,
 };
 
 // Paints the icon into the square (0,0)-(100,100) of the painter's

@@ -70,7 +70,11 @@ QWidget#jobAddProgress QToolButton:hover { background: #EAF0FA; border-color: #7
 QProgressBar { background: #E1E6ED; border: none; border-radius: 4px; }
 QProgressBar::chunk { background: #7AA0DA; border-radius: 4px; }
 QFrame#previewArea { background: #1B2330; border: 1px solid #0F151E; border-radius: 4px; }
-QLabel#previewHint { color: #8793A6; }
+QFrame#previewScreen { background: #000000; border: none; }
+QFrame#previewArea QLabel { color: #D5DCE6; }
+QFrame#previewArea QToolButton { background: transparent; border: 1px solid transparent; border-radius: 4px; padding: 2px; }
+QFrame#previewArea QToolButton:hover { background: rgba(255, 255, 255, 30); border-color: #4676BF; }
+QFrame#previewArea QToolButton:pressed { background: rgba(255, 255, 255, 60); }
 QLabel#fieldCaption { color: #33404F; font-weight: bold; }
 
 /* Fields, buttons */

@@ -55,6 +55,17 @@ std::string RepairFolderSetting(const TGlobalObject& global, const char* key) {
   return fallback;
 }
 
+std::string EnsureFolderSetting(const TGlobalObject& global, const char* key) {
+  std::string folder = ReadFolderSetting(global, key);
+  if (EnsureFolder(folder)) return folder;
+  global.ShowMessage(CannotCreateOutputMessage(folder), kWarningCaption, TMessageKind::mkWarning);
+  folder = DefaultOutputFolder();
+  if (!EnsureFolder(folder)) folder = FallbackOutputFolder();
+  EnsureFolder(folder);
+  global.Settings().WriteString(settings::kSection, key, folder);
+  return folder;
+}
+
 std::optional<std::string> ApplyBrowsedFolder(const TGlobalObject& global, const char* key,
                                               const std::string& chosen, const std::string& current) {
   if (chosen.empty() || chosen == current) return std::nullopt;
@@ -91,14 +102,5 @@ std::string MakeOutputPath(const TGlobalObject& global, const std::string& sourc
 
 std::string MakeOutputPath(const TGlobalObject& global, const std::string& sourceFile, const std::string& suffix,
                            const std::set<std::string>& taken) {
-  using namespace qv;
-  std::string folder = ReadFolderSetting(global, settings::kOutPutDir);
-  if (!EnsureFolder(folder)) {
-    global.ShowMessage(CannotCreateOutputMessage(folder), kWarningCaption, TMessageKind::mkWarning);
-    folder = DefaultOutputFolder();
-    if (!EnsureFolder(folder)) folder = FallbackOutputFolder();
-    EnsureFolder(folder);
-    global.Settings().WriteString(settings::kSection, settings::kOutPutDir, folder);
-  }
-  return UniqueOutputName(folder, sourceFile, suffix, taken);
+  return qv::UniqueOutputName(qv::EnsureFolderSetting(global, qv::settings::kOutPutDir), sourceFile, suffix, taken);
 }

@@ -46,6 +46,13 @@ std::string ReadFolderSetting(const TGlobalObject& global, const char* key);
 // installation keeps its default folder. Returns the folder in effect.
 std::string RepairFolderSetting(const TGlobalObject& global, const char* key);
 
+// Before files are written into the folder stored under key (OutPutDir for
+// conversions, SnapOutPutDir for snapshots): the folder is created with its
+// parents when missing; when that fails the user is told, and the default
+// folder is created, stored and used (the per-user fallback when even the
+// default cannot be made). Returns the folder in effect.
+std::string EnsureFolderSetting(const TGlobalObject& global, const char* key);
+
 // A folder picked with Browse for key, while the field shows current.
 // Nothing happens (nullopt) when the choice is empty or equals current, or
 // when it is the root folder (with the "is not a valid directory" message).

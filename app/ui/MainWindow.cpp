@@ -117,12 +117,16 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frameless
   layout->addWidget(BuildToolRow());
   layout->addWidget(body, 1);
   ConnectJobList();
+  ConnectPreview();
   ConnectEngine();
 }
 
 TfrmMain::~TfrmMain() {
-  // The engine goes first: its last reports may still call the handlers.
+  // The engine and the player go first: their last reports may still call
+  // the handlers.
   detached_ = true;
+  if (player_) player_->Stop(true);
+  player_.reset();
   engine_.reset();
   TApplication::SetErrorHandler(nullptr);
   global_->OnMessage = nullptr;
@@ -265,11 +269,8 @@ QWidget* TfrmMain::BuildWorkArea() {
   pnlPreview->setObjectName(QStringLiteral("previewArea"));
   pnlPreview->setFixedWidth(360);
   auto* previewLayout = new QVBoxLayout(pnlPreview);
-  previewLayout->setContentsMargins(1, 1, 1, 1);
-  auto* previewHint = new QLabel(QStringLiteral("Preview"), pnlPreview);
-  previewHint->setObjectName(QStringLiteral("previewHint"));
-  previewHint->setAlignment(Qt::AlignCenter);
-  previewLayout->addWidget(previewHint);
+  previewLayout->setContentsMargins(6, 6, 6, 4);
+  previewLayout->addWidget(BuildPreview(pnlPreview));
 
   auto* layout = new QHBoxLayout(area);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -357,6 +358,7 @@ void TfrmMain::FirstShow() {
   global_->SetVersionText(TGlobalObject::ExeVersionText());
   titleBar->TitleLabel()->setText(QString::fromStdString(global_->ProductName() + global_->VersionText()));
   fmtOutput->BuildFormatList();
+  LoadPreviewVolume();
 }
 
 void TfrmMain::closeEvent(QCloseEvent* event) {
@@ -374,6 +376,7 @@ void TfrmMain::ShutDown() {
   detached_ = true;
   engine_->Stop(true);
   if (progress_) progress_->EndRun(nullptr);
+  if (player_) player_->Stop(true);
   batchRunning_ = false;
   sleepInhibitor_->Release();
   conversionPreview_ = QImage();
@@ -498,6 +501,8 @@ void TfrmMain::mnuEditCropClick() {
   const int row = jobList->SelectedRow();
   TlvFilesRecord* record = jobList->RecordOf(row);
   if (!record) return;
+  // The dialog plays the file itself: the preview stops first.
+  if (!preview_.Stopped()) btnStopClick();
   // A fresh dialog for every opening.
   delete crop_;
   std::unique_ptr<ICropPlayer> player =

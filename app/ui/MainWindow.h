@@ -13,6 +13,8 @@
 
 #include "app/core/GlobalObject.h"
 #include "app/jobs/BatchEffects.h"
+#include "app/jobs/PreviewRules.h"
+#include "app/ui/PreviewPlayer.h"
 #include "editing/ui/CropPlayer.h"
 #include "engine/options/EngineRecords.h"
 
@@ -25,6 +27,8 @@ class TSleepInhibitor;
 
 class QAction;
 class QFrame;
+class QLabel;
+class QTimer;
 class QLineEdit;
 class QMenu;
 class QPushButton;
@@ -42,6 +46,7 @@ class TfrmSettings;
 class TfrmCrop;
 class TfrmFileInfo;
 class TfrmProgress;
+class TTrackBar2;
 
 class TfrmMain : public QWidget {
   Q_OBJECT
@@ -100,6 +105,20 @@ class TfrmMain : public QWidget {
   QFrame* pnlPreview;
   // The files of the next batch, in pnlJobList.
   TJobList* jobList;
+  // The preview, in pnlPreview: the screen the player draws on, its
+  // buttons, bars and time labels.
+  QFrame* pnlVideo;
+  QToolButton* imgbtnPlay;
+  QToolButton* imgbtnPause;
+  QToolButton* imgbtnStop;
+  QToolButton* imgbtnPrevious;
+  QToolButton* imgbtnNext;
+  QToolButton* imgbtnSnapshot;
+  QToolButton* imgbtnMute;
+  TTrackBar2* trcPosition;
+  TTrackBar2* trcVolume;
+  QLabel* lblPosition;
+  QLabel* lblDuration;
   // Output folder and format.
   QLineEdit* edtOutPutDir;
   QPushButton* btnBrowse;
@@ -163,6 +182,36 @@ class TfrmMain : public QWidget {
   void VxEngineTerminate(TCustomConvertEngine* Sender, const TTerminateInfo& ATerminateInfo);
   void VxEngineCustomHook(TCustomConvertEngine* Sender, PHookInfo AHookInfo);
 
+  // The preview's player (none until one is given: Play then only notes
+  // that in the log). The window sets its reports.
+  void SetPreviewPlayer(std::unique_ptr<IPreviewPlayer> player);
+  IPreviewPlayer* PreviewPlayer() const { return player_.get(); }
+  const qv::TPreviewState& PreviewState() const { return preview_; }
+  bool Seeking() const { return seeking_; }
+  bool PlayWhenAdded() const;
+
+  // The preview's commands.
+  void btnPlayClick();
+  void btnPauseClick();
+  // Also before Start, before the editing dialogs and when the list empties.
+  void btnStopClick();
+  void btnPreviousClick();
+  void btnNextClick();
+  void btnSnapshotClick();
+  void btnMuteClick();
+  // The player's reports.
+  void PlayerFileOpen(TPreviewFileOpen& info);
+  void PlayerPosition(int64_t APTS);
+  void PlayerEnd();
+  // Sets the volume bar and the mute picture from the settings (at the
+  // first show, and after the crop dialog).
+  void LoadPreviewVolume();
+
+  // Saves a snapshot (the preview's or the progress window's) as the
+  // settings ask; files that cannot be written are noted in the hidden log.
+  // `openFolder`: show the snapshot folder afterwards.
+  void SaveSnapshotPictures(const QImage& full, const QImage& small, bool openFolder);
+
  protected:
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
@@ -170,6 +219,15 @@ class TfrmMain : public QWidget {
 
  private:
   void BuildMenus();
+  QWidget* BuildPreview(QWidget* parent);
+  void ConnectPreview();
+  // Opens the current row in the preview.
+  void PlayCurrentRow();
+  // Previous/next for the current row.
+  void UpdateNeighbourButtons();
+  // Shows the preview state's commands on the buttons and the bar.
+  void ShowPreviewControls();
+  void ShowMuted(bool muted);
   QWidget* BuildMenuRow();
   QWidget* BuildToolRow();
   QWidget* BuildWorkArea();
@@ -218,6 +276,14 @@ class TfrmMain : public QWidget {
   std::unique_ptr<qv::TSleepInhibitor> sleepInhibitor_;
   bool batchRunning_ = false;
   int converted_ = 0;
+  // The preview.
+  std::unique_ptr<IPreviewPlayer> player_;
+  qv::TPreviewState preview_;
+  bool seeking_ = false;
+  QTimer* seekSettle_ = nullptr;
+  bool muted_ = false;
+  bool loadingVolume_ = false;
+
   // Set on exit: the engine's events are ignored from then on.
   std::atomic<bool> detached_{false};
 };

@@ -19,6 +19,7 @@
 #include "app/qtsupport/FrameBitmapImage.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/ProgressWindow.h"
+#include "app/ui/Snapshot.h"
 #include "engine/component/ConvertEngine.h"
 #include "widgets/MessageBoxes.h"
 
@@ -60,7 +61,11 @@ void TfrmMain::ConnectEngine() {
 }
 
 TfrmProgress& TfrmMain::ProgressDialog() {
-  if (!progress_) progress_ = new TfrmProgress(*engine_, conversionPreview_, this);
+  if (!progress_) {
+    progress_ = new TfrmProgress(*engine_, conversionPreview_, this);
+    progress_->SetSnapshotHandler(
+        [this](const QImage& full, const QImage& small) { SaveSnapshotPictures(full, small, false); });
+  }
   return *progress_;
 }
 
@@ -77,6 +82,8 @@ void TfrmMain::StartBatch() {
                    {QString::fromLatin1(kNoCheckedRow), QStringLiteral("Warning"), QMessageBox::Warning});
     return;
   }
+  // The preview stops before a batch.
+  btnStopClick();
   if (!engine_->LoadLibraries(qv::ExecutableFolder() + "LibAV")) {
     ShowMessageBox(this, {QString::fromStdString(engine_->LastErrorMessage()), QStringLiteral("Warning"),
                           QMessageBox::Warning});
@@ -226,6 +233,13 @@ void TfrmMain::EnableBatchCommands(bool enabled) {
   for (QWidget* w : std::initializer_list<QWidget*>{imgbtnAdd, imgbtnStart}) w->setEnabled(enabled);
   for (QAction* a : {mnuFileAdd, mnuEditAdd, mnuFileStart, mnuEditStart}) a->setEnabled(enabled);
   UpdateListCommands();
+}
+
+void TfrmMain::SaveSnapshotPictures(const QImage& full, const QImage& small, bool openFolder) {
+  const TSnapshotResult result = TSnapshotSaver(*global_).Save(full, small);
+  for (const std::string& path : result.failed)
+    AppendLog(QStringLiteral("Cannot write the snapshot ") + QString::fromStdString(path));
+  if (openFolder && !result.folder.empty()) OpenFolder(QString::fromStdString(result.folder));
 }
 
 }  // namespace qv::ui

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QScreen>
 #include <QSlider>
 #include <QSpinBox>
@@ -47,6 +48,26 @@ void OpenStartWindow(TfrmMain& main, const QString& name) {
           [&main] { QTimer::singleShot(0, &main, &TfrmMain::StartBatch); }, Qt::SingleShotConnection);
     else
       main.StartBatch();
+  } else if (name == QLatin1String("playing")) {
+    // Plays the first file of the arguments once it is in the list, and
+    // pauses once its position label reads two seconds.
+    auto play = [&main] {
+      main.jobList->SelectRow(0);
+      main.btnPlayClick();
+      auto* watch = new QTimer(&main);
+      QObject::connect(watch, &QTimer::timeout, &main, [&main, watch] {
+        if (main.lblPosition->text() != QLatin1String("0:00:02")) return;
+        main.btnPauseClick();
+        watch->deleteLater();
+      });
+      watch->start(20);
+    };
+    if (main.jobList->IsAdding() || main.jobList->RowCount() == 0)
+      QObject::connect(
+          main.jobList, &TJobList::addingFinished, &main,
+          [&main, play] { QTimer::singleShot(0, &main, play); }, Qt::SingleShotConnection);
+    else
+      play();
   } else if (name == QLatin1String("crop")) {
     // The crop dialog for the first file once it is in the list, with a
     // sample crop and brightness as soon as a picture shows.
@@ -86,6 +107,7 @@ bool IsKnownStartWindow(const QString& name) {
          name == QLatin1String("folders") || name == QLatin1String("about") ||
          name == QLatin1String("settings") || name == QLatin1String("progress") ||
          name == QLatin1String("crop") ||
+         name == QLatin1String("playing") ||
          (name.startsWith(kFileInfoPrefix) && name.size() > kFileInfoPrefix.size());
 }
 
