@@ -106,8 +106,7 @@ bool IsKnownStartWindow(const QString& name) {
   return name == QLatin1String("formats") || name == QLatin1String("preferences") ||
          name == QLatin1String("folders") || name == QLatin1String("about") ||
          name == QLatin1String("settings") || name == QLatin1String("progress") ||
-         name == QLatin1String("crop") ||
-         name == QLatin1String("playing") ||
+         name == QLatin1String("crop") || name == QLatin1String("playing") ||
          (name.startsWith(kFileInfoPrefix) && name.size() > kFileInfoPrefix.size());
 }
 
