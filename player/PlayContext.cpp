@@ -260,16 +260,18 @@ void TPlayContext::ExecuteSeek() {
       subtitleq_.PutFlush();
     }
     if (videoStream_ >= 0) {
+      // Everything the video thread acts on is set before the marker is
+      // queued: it may meet the marker and show the first picture of the new
+      // position before this thread runs again.
       FlushSeen = false;
+      FrameQueued.Reset();
       videoq_.Flush();
       videoq_.PutFlush(serial);
-      FrameQueued.Reset();
     }
   }
   EndReported = false;
   Drained = false;
   if (videoStream_ < 0) EndPosted = false;
-  DropAfterSeek = true;
   SeekRequest = false;
   eofReached_ = false;
   SeekDone.Set();

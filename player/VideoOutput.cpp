@@ -27,7 +27,11 @@ void TPlayContext::VideoThreadMain() {
   while (!playStarted_.Wait(10))
     if (videoq_.Aborted()) return;
   for (;;) {
-    while (Paused && !videoq_.Aborted() && !SeekWhilePaused && StartupSteps == 0) SleepMs(10);
+    // A pause holds decoding, except until a seek has shown its first
+    // picture: a seek requested before the pause (as at the end of a file)
+    // shows where it went too.
+    while (Paused && !videoq_.Aborted() && !SeekWhilePaused && !DropAfterSeek && StartupSteps == 0)
+      SleepMs(10);
     const int got = FetchPicture(frame.get());
     if (got < 0) break;
     if (got == 0) continue;

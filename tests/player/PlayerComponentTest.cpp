@@ -475,10 +475,11 @@ TEST_F(PlayerComponentTest, EventsMayRunOnTheEventThread) {
   EXPECT_FALSE(onMain);
 }
 
-// What the hosts do at the end of a file: back to the start, paused.
-// Disabled: on a loaded machine the play context leaves the picture at the
-// end (the seek's first picture never comes once the pause has begun);
-// enable once the play context shows it.
+// What the hosts do at the end of a file: back to the start, paused (the
+// seek is requested before the pause and runs after it).
+// Disabled: passes alone, but with several player tests at once on two cores
+// the rewound picture still sometimes never reaches the screen; enable once
+// the play context shows it under load too.
 TEST_F(PlayerComponentTest, DISABLED_RewindingAtTheEndShowsTheFirstPicturePaused) {
   ROZOravur player;
   TFakeScreen screen(320, 240);
@@ -494,9 +495,11 @@ TEST_F(PlayerComponentTest, DISABLED_RewindingAtTheEndShowsTheFirstPicturePaused
   player.Seek(0, true, 2500000);
   player.Resume();
   ASSERT_TRUE(PumpUntil([&] { return ends == 1; }));
-  ASSERT_TRUE(PumpUntil([&] { return player.IsPaused() && player.Position() >= 0 && player.Position() < 200000; }))
-      << "paused " << player.IsPaused() << " position " << player.Position() << " state " << player.State()
-      << " shown " << screen.Presented() << " last " << screen.Last().pts;
+  ASSERT_TRUE(PumpUntil([&] {
+    return player.IsPaused() && player.Position() >= 0 && player.Position() < 200000;
+  })) << "paused "
+      << player.IsPaused() << " position " << player.Position() << " state " << player.State() << " shown "
+      << screen.Presented() << " last " << screen.Last().pts;
   int64_t pts = -1;
   player.CurrentFrame(&pts);
   EXPECT_LT(pts, 200000);
