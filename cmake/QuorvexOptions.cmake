@@ -23,3 +23,7 @@ elseif(QV_SANITIZE STREQUAL "thread")
 elseif(NOT QV_SANITIZE STREQUAL "")
   message(FATAL_ERROR "QV_SANITIZE must be empty, 'address' or 'thread'")
 endif()
+if(NOT QV_SANITIZE STREQUAL "")
+  # The loader keeps unloaded libraries mapped in these builds (FFmpegLoader.h).
+  add_compile_definitions(QV_SANITIZER_BUILD)
+endif()

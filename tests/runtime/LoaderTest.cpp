@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/runtime/FFApi.h"
+#include "engine/runtime/FFPtr.h"
 #include "engine/runtime/FFmpegLoader.h"
 #include "support/TempDir.h"
 
@@ -13,11 +14,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Each test starts and ends with nothing loaded and no library folder.
+// Each test starts and ends with nothing loaded and no library folder, and
+// unloading unmaps a library unless a test asks otherwise.
 class LoaderTest : public testing::Test {
  protected:
-  void SetUp() override { Reset(); }
-  void TearDown() override { Reset(); }
+  void SetUp() override {
+    Reset();
+    FFLoader().SetKeepLibrariesMapped(false);
+  }
+  void TearDown() override {
+    Reset();
+    FFLoader().SetKeepLibrariesMapped(keptMapped_);
+  }
   static void Reset() {
     FFLoader().UnloadLibraries(PlaybackLibrarySet + lkAVDevice);
     FFLoader().SetLibraryFolder("");
@@ -46,6 +54,7 @@ class LoaderTest : public testing::Test {
   }
 
   qv::test::TempDir tmp_{"qvloader"};
+  const bool keptMapped_ = FFLoader().KeepLibrariesMapped();
 };
 
 TEST_F(LoaderTest, FileNamesFollowTheSonamesOfTheHeaders) {
@@ -169,6 +178,42 @@ TEST_F(LoaderTest, FolderEntriesThatAreNoLibrary) {
   // The C library is the process's own, whatever the folder holds.
   { std::ofstream(libav / "libc.so.6") << "not a shared object"; }
   EXPECT_TRUE(FFLoader().LoadLibrary(lkLibC)) << FFLoader().LastErrorMessage();
+}
+
+TEST_F(LoaderTest, KeptLibrariesAreUnboundButStayMapped) {
+  const fs::path libav = MakeLibAV();
+  const fs::path avutil = libav / "libavutil.so.57";
+  fs::copy_file(SystemPath(lkAVUtil), avutil);
+  FFLoader().SetLibraryFolder(libav.string());
+  FFLoader().SetKeepLibrariesMapped(true);
+
+  ASSERT_TRUE(FFLoader().LoadLibrary(lkAVUtil)) << FFLoader().LastErrorMessage();
+  void* first = FFLoader().ModuleHandle(lkAVUtil);
+  FFLoader().UnloadLibrary(lkAVUtil);
+  EXPECT_FALSE(FFLoader().LibraryLoaded(lkAVUtil));
+  EXPECT_EQ(ff::avutil_version, nullptr);
+  EXPECT_TRUE(IsMapped(avutil));
+
+  // Loading again binds the copy that stayed.
+  ASSERT_TRUE(FFLoader().LoadLibrary(lkAVUtil)) << FFLoader().LastErrorMessage();
+  EXPECT_EQ(FFLoader().ModuleHandle(lkAVUtil), first);
+  EXPECT_EQ(ff::avutil_version() >> 16, LIBAVUTIL_VERSION_MAJOR);
+}
+
+// An owner that outlives its library is a programming error that must not
+// pass unnoticed (the object could be neither freed nor reported).
+TEST_F(LoaderTest, AnObjectFreedAfterItsLibraryWasUnloadedStopsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ASSERT_TRUE(FFLoader().LoadLibraries(ConversionLibrarySet)) << FFLoader().LastErrorMessage();
+  EXPECT_DEATH(
+      {
+        qv::PacketPtr packet(ff::av_packet_alloc());
+        FFLoader().UnloadLibraries(ConversionLibrarySet);
+      },
+      "outlived its library: av_packet_free is no longer bound");
+  // Freed in time, nothing happens.
+  qv::PacketPtr packet(ff::av_packet_alloc());
+  packet.reset();
 }
 
 }  // namespace

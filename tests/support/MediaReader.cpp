@@ -189,7 +189,7 @@ DecodedVideo DecodeVideo(const std::filesystem::path& file, int maxFrames) {
   return out;
 }
 
-const StreamFacts* MediaFacts::First(int type) const {
+const StreamFacts* MediaFacts::First(int type) const& {
   for (const StreamFacts& s : streams)
     if (s.type == type) return &s;
   return nullptr;
