@@ -154,8 +154,8 @@ TEST_P(SourceUntouched, EveryByteOfTheSourceStays) {
   const std::string before = Bytes(source);
   const fs::path out = c.intoSourceFolder ? sources.path() : elsewhere.path();
 
-  const auto r = RunCli({"--convert", source.string(), "--out", out.string(), "--format", std::to_string(c.format),
-                         "--option", "t=1"});
+  const auto r = RunCli({"--convert", source.string(), "--out", out.string(), "--format",
+                         std::to_string(c.format), "--option", "t=1"});
   EXPECT_EQ(r.rc, qv::cli::kExitOk) << r.err;
   EXPECT_EQ(Bytes(source), before);
   const std::vector<fs::path> files = FilesIn(out);
@@ -207,7 +207,8 @@ TEST_P(SourceChanges, OnlyThatFileIsAffectedAndTheBatchGoesOn) {
   std::atomic<bool> done{false}, applied{false};
   std::thread changer([&] {
     // Real-time reading makes each file take three seconds.
-    while (!done && !(fs::exists(firstOutput) && fs::file_size(firstOutput) > 0)) std::this_thread::sleep_for(5ms);
+    while (!done && !(fs::exists(firstOutput) && fs::file_size(firstOutput) > 0))
+      std::this_thread::sleep_for(5ms);
     if (done) return;
     std::this_thread::sleep_for(200ms);
     if (c.change == TChange::Cut)
@@ -216,8 +217,8 @@ TEST_P(SourceChanges, OnlyThatFileIsAffectedAndTheBatchGoesOn) {
       fs::remove(changed);
     applied = true;
   });
-  const auto r = RunCli({"--convert", first.string(), second.string(), "--out", out.path().string(), "--format",
-                         "0", "--input-option", "re=1"});
+  const auto r = RunCli({"--convert", first.string(), second.string(), "--out", out.path().string(),
+                         "--format", "0", "--input-option", "re=1"});
   done = true;
   changer.join();
   ASSERT_TRUE(applied) << r.err;

@@ -1,7 +1,7 @@
 // The program killed outright (SIGKILL: no handler runs) in the middle of a
 // conversion leaves the settings and the user's preset file as they were.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -72,7 +72,8 @@ TEST(KilledProgram, SettingsAndPresetFileStayIntact) {
     ASSERT_GT(child, 0);
     // Real-time reading: the conversion takes three seconds once it runs.
     const auto deadline = std::chrono::steady_clock::now() + 120s;
-    while (!fs::exists(output) && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(2ms);
+    while (!fs::exists(output) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(2ms);
     EXPECT_TRUE(fs::exists(output));
     std::this_thread::sleep_for(delay);
     ASSERT_EQ(::kill(child, SIGKILL), 0);

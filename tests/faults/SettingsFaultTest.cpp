@@ -32,7 +32,8 @@ TEST(SettingsFault, WriterKilledAtRandomPointsLeavesTheOldOrTheNewFile) {
   qv::IniFile ini(file.string());
   // Enough lines that a write takes a while.
   for (int i = 0; i < 400; ++i)
-    ASSERT_TRUE(ini.WriteString("Filler", "key" + std::to_string(i), std::string(40, 'x'))) << ini.LastErrorMessage();
+    ASSERT_TRUE(ini.WriteString("Filler", "key" + std::to_string(i), std::string(40, 'x')))
+        << ini.LastErrorMessage();
   const std::string first(300, 'A'), second(300, 'B');
   ASSERT_TRUE(ini.WriteString("Main", "Value", second));
   const std::string secondText = ReadText(file);
