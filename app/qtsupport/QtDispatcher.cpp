@@ -52,9 +52,7 @@ TQtDispatcher::TQtDispatcher(QObject* parent) : QObject(parent) {
   if (QCoreApplication* app = QCoreApplication::instance()) moveToThread(app->thread());
 }
 
-bool TQtDispatcher::IsMainThread() const {
-  return QThread::currentThread() == thread();
-}
+bool TQtDispatcher::IsMainThread() const { return QThread::currentThread() == thread(); }
 
 void TQtDispatcher::RunAndWait(const std::function<void()>& call) {
   if (IsMainThread()) {

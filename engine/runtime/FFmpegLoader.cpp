@@ -98,7 +98,7 @@ int RuntimeMajor(TVersionKind kind, void* function) {
 }
 
 bool IsExistingFile(const std::string& path) {
-  struct stat sb {};
+  struct stat sb{};
   return ::stat(path.c_str(), &sb) == 0 && !S_ISDIR(sb.st_mode);
 }
 
@@ -109,24 +109,17 @@ TFFmpegLoader& TFFmpegLoader::Instance() {
   return loader;
 }
 
-const char* TFFmpegLoader::BaseName(TLibraryKind kind) {
-  return kLibraries[kind].baseName;
-}
+const char* TFFmpegLoader::BaseName(TLibraryKind kind) { return kLibraries[kind].baseName; }
 
 std::string TFFmpegLoader::FileName(TLibraryKind kind) {
   switch (kind) {
-    case lkLibC:
-      return LIBC_SO;
-    case lkSDL:
-      return "libSDL2-2.0.so.0";
-    default:
-      return "lib" + std::string(kLibraries[kind].baseName) + ".so." + std::to_string(kLibraries[kind].major);
+    case lkLibC: return LIBC_SO;
+    case lkSDL: return "libSDL2-2.0.so.0";
+    default: return "lib" + std::string(kLibraries[kind].baseName) + ".so." + std::to_string(kLibraries[kind].major);
   }
 }
 
-void TFFmpegLoader::SetLibraryFolder(const std::string& folder) {
-  folder_ = folder;
-}
+void TFFmpegLoader::SetLibraryFolder(const std::string& folder) { folder_ = folder; }
 
 bool TFFmpegLoader::LoadLibrary(TLibraryKind kind) {
   TStatus& st = status_[kind];
@@ -167,9 +160,7 @@ bool TFFmpegLoader::Bind(TLibraryKind kind, const std::string& fileName, void* h
   auto lookup = [&](const char* name) {
     ::dlerror();
     void* address = ::dlsym(handle, name);
-    if (!address)
-      throw FFmpegException("Load function " + std::string(name) + "@" + fileName +
-                            " error: " + DlErrorText());
+    if (!address) throw FFmpegException("Load function " + std::string(name) + "@" + fileName + " error: " + DlErrorText());
     return address;
   };
   if (item.versionKind != TVersionKind::None) {
@@ -177,8 +168,7 @@ bool TFFmpegLoader::Bind(TLibraryKind kind, const std::string& fileName, void* h
     if (found != item.major) {
       std::string where = LoadedFrom(kind);
       throw FFmpegException("Load library " + (where.empty() ? fileName : where) + " error: major version " +
-                            std::to_string(found) + " found, version " + std::to_string(item.major) +
-                            " required");
+                            std::to_string(found) + " found, version " + std::to_string(item.major) + " required");
     }
   }
   // Look every name up before setting any pointer, so a library that fails
@@ -251,9 +241,7 @@ std::string TFFmpegLoader::LoadedFrom(TLibraryKind kind) const {
   return map->l_name ? map->l_name : "";
 }
 
-void* TFFmpegLoader::ModuleHandle(TLibraryKind kind) const {
-  return status_[kind].handle;
-}
+void* TFFmpegLoader::ModuleHandle(TLibraryKind kind) const { return status_[kind].handle; }
 
 namespace qv {
 

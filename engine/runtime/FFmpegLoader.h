@@ -11,11 +11,11 @@
 // The known libraries in load order: every library comes after the ones it
 // depends on, so that copies in the library folder satisfy each other.
 enum TLibraryKind : int {
-  lkLibC,  // the process's own C library (never taken from the folder)
+  lkLibC,        // the process's own C library (never taken from the folder)
   lkAVUtil,
   lkSwResample,
   lkSwScale,
-  lkPostProc,  // needed by libavfilter; only its version is bound
+  lkPostProc,    // needed by libavfilter; only its version is bound
   lkAVCodec,
   lkAVFormat,
   lkAVFilter,
@@ -113,6 +113,4 @@ class TFFmpegLoader {
 };
 
 // Shorthand for TFFmpegLoader::Instance().
-inline TFFmpegLoader& FFLoader() {
-  return TFFmpegLoader::Instance();
-}
+inline TFFmpegLoader& FFLoader() { return TFFmpegLoader::Instance(); }

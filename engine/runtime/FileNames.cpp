@@ -27,8 +27,7 @@ bool LooksLikeUrl(std::string_view name) {
 
 std::string FileNameToLibrary(const std::string& name) {
   std::string_view n = name;
-  if (n.size() > kUnicodePrefix.size() && n.starts_with(kUnicodePrefix))
-    n.remove_prefix(kUnicodePrefix.size());
+  if (n.size() > kUnicodePrefix.size() && n.starts_with(kUnicodePrefix)) n.remove_prefix(kUnicodePrefix.size());
   std::string result;
   const size_t colon = n.find(':');
   // Other URLs ("rtsp://...") pass unchanged too; only a bare "word:" that is
@@ -38,10 +37,10 @@ std::string FileNameToLibrary(const std::string& name) {
   }
   result.append(n);
   if (result.size() > kMaxLibraryNameLength) {
-    throw FFmpegException("File name too long (" + std::to_string(result.size()) + " bytes, at most " +
-                              std::to_string(kMaxLibraryNameLength) + "): " + std::string(n.substr(0, 64)) +
-                              "...",
-                          AVERROR(ENAMETOOLONG));
+    throw FFmpegException(
+        "File name too long (" + std::to_string(result.size()) + " bytes, at most " +
+            std::to_string(kMaxLibraryNameLength) + "): " + std::string(n.substr(0, 64)) + "...",
+        AVERROR(ENAMETOOLONG));
   }
   return result;
 }

@@ -35,13 +35,12 @@ namespace qv {
 // before anything is read, so a cancel reaches the opening too. Returns 0, or
 // a negative library error code (AVERROR(ENAMETOOLONG) for an overlong name)
 // with `context` left empty.
-int OpenInputFile(InputContextPtr& context, const std::string& fileName,
-                  const AVInputFormat* format = nullptr, AVDictionary** options = nullptr,
-                  const AVIOInterruptCB* interrupt = nullptr);
+int OpenInputFile(InputContextPtr& context, const std::string& fileName, const AVInputFormat* format = nullptr,
+                  AVDictionary** options = nullptr, const AVIOInterruptCB* interrupt = nullptr);
 
 // Opens the byte stream of an output file or URL (flags: AVIO_FLAG_WRITE and
 // relatives). Returns 0 or a negative library error code, as above.
-int OpenOutputIO(AVIOPtr& io, const std::string& fileName, int flags,
-                 const AVIOInterruptCB* interrupt = nullptr, AVDictionary** options = nullptr);
+int OpenOutputIO(AVIOPtr& io, const std::string& fileName, int flags, const AVIOInterruptCB* interrupt = nullptr,
+                 AVDictionary** options = nullptr);
 
 }  // namespace qv

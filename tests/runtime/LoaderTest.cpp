@@ -59,11 +59,10 @@ class LoaderTest : public testing::Test {
 
 TEST_F(LoaderTest, FileNamesFollowTheSonamesOfTheHeaders) {
   const std::pair<TLibraryKind, const char*> cases[] = {
-      {lkAVUtil, "libavutil.so.57"},    {lkSwResample, "libswresample.so.4"},
-      {lkSwScale, "libswscale.so.6"},   {lkPostProc, "libpostproc.so.56"},
-      {lkAVCodec, "libavcodec.so.59"},  {lkAVFormat, "libavformat.so.59"},
-      {lkAVFilter, "libavfilter.so.8"}, {lkAVDevice, "libavdevice.so.59"},
-      {lkSDL, "libSDL2-2.0.so.0"},      {lkLibC, "libc.so.6"},
+      {lkAVUtil, "libavutil.so.57"},   {lkSwResample, "libswresample.so.4"}, {lkSwScale, "libswscale.so.6"},
+      {lkPostProc, "libpostproc.so.56"}, {lkAVCodec, "libavcodec.so.59"},     {lkAVFormat, "libavformat.so.59"},
+      {lkAVFilter, "libavfilter.so.8"}, {lkAVDevice, "libavdevice.so.59"},   {lkSDL, "libSDL2-2.0.so.0"},
+      {lkLibC, "libc.so.6"},
   };
   for (auto [kind, name] : cases) EXPECT_EQ(TFFmpegLoader::FileName(kind), name);
 }
@@ -127,8 +126,7 @@ TEST_F(LoaderTest, BrokenLibraryIsReportedAndNotLeftLoaded) {
   const fs::path target = libav / "libavcodec.so.59";
   const Case cases[] = {
       {QV_FAKE_AVCODEC_MISSING, "Load function avcodec_send_packet@libavcodec.so.59 error: "},
-      {QV_FAKE_AVCODEC_OLD,
-       "Load library " + target.string() + " error: major version 58 found, version 59 required"},
+      {QV_FAKE_AVCODEC_OLD, "Load library " + target.string() + " error: major version 58 found, version 59 required"},
   };
   FFLoader().SetLibraryFolder(libav.string());
   for (const Case& c : cases) {
