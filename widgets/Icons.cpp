@@ -232,6 +232,16 @@ void PaintIcon(QPainter& p, TIcon icon) {
       p.drawLine(QPointF(50, 10), QPointF(50, 90));
       break;
     }
+    case TIcon::Camera: {
+      // Body, viewfinder bump and lens.
+      p.setPen(QPen(Rgb(kAccentDark), 5));
+      p.setBrush(QColor(0x5A8CD6));
+      p.drawRoundedRect(QRectF(8, 28, 84, 58), 10, 10);
+      p.drawRect(QRectF(34, 16, 32, 14));
+      p.setBrush(QColor(0xF4F8FC));
+      p.drawEllipse(QRectF(32, 38, 36, 36));
+      break;
+    }
     case TIcon::Help: {
       Disc(p, QColor(0x5A8CD6), Rgb(kAccentDark));
       QFont f;

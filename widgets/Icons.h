@@ -23,6 +23,7 @@ enum class TIcon {
   Preference,
   Website,
   Help,
+  Camera,
 };
 
 // Paints the icon into the square (0,0)-(100,100) of the painter's

@@ -16,12 +16,15 @@
 
 #include "app/core/Folders.h"
 #include "app/core/OutputFolders.h"
+#include "app/desktop/SleepInhibitor.h"
 #include "app/joblist/JobList.h"
 #include "app/ui/AboutDialog.h"
 #include "app/ui/Application.h"
 #include "app/ui/DirectoryDialog.h"
 #include "app/ui/PreferenceDialog.h"
+#include "app/ui/ProgressWindow.h"
 #include "app/ui/ShareLinks.h"
+#include "engine/component/ConvertEngine.h"
 #include "presets/ui/FormatListBox.h"
 #include "presets/ui/SettingsDialog.h"
 #include "probe/ui/FileInfoDialog.h"
@@ -112,9 +115,13 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frameless
   layout->addWidget(BuildToolRow());
   layout->addWidget(body, 1);
   ConnectJobList();
+  ConnectEngine();
 }
 
 TfrmMain::~TfrmMain() {
+  // The engine goes first: its last reports may still call the handlers.
+  detached_ = true;
+  engine_.reset();
   TApplication::SetErrorHandler(nullptr);
   global_->OnMessage = nullptr;
 }
@@ -135,7 +142,7 @@ void TfrmMain::BuildMenus() {
   mnuFileAdd = add(mnuFile, "&Add", true);
   mnuFileRemove = add(mnuFile, "&Remove", false);
   mnuFileClear = add(mnuFile, "&Clear", false);
-  mnuFileStart = add(mnuFile, "&Start", false);
+  mnuFileStart = add(mnuFile, "&Start", true);
   mnuFileSettings = add(mnuFile, "Se&ttings", true);
   mnuFile->addSeparator();
   mnuFileExit = add(mnuFile, "&Exit", true);
@@ -149,7 +156,7 @@ void TfrmMain::BuildMenus() {
   mnuEditAdd = add(mnuEdit, "&Add", true);
   mnuEditRemove = add(mnuEdit, "&Remove", false);
   mnuEditClear = add(mnuEdit, "&Clear", false);
-  mnuEditStart = add(mnuEdit, "&Start", false);
+  mnuEditStart = add(mnuEdit, "&Start", true);
   mnuEdit->addSeparator();
   mnuEditInformation = add(mnuEdit, "Video &Information", false);
 
@@ -288,7 +295,6 @@ QWidget* TfrmMain::BuildOutputRows() {
   imgbtnStart->setIcon(MakeIcon(TIcon::Start, 24));
   imgbtnStart->setIconSize(QSize(24, 24));
   imgbtnStart->setMinimumSize(150, 62);
-  imgbtnStart->setEnabled(false);
   imgbtnStart->setToolTip(QStringLiteral("Convert the checked files"));
 
   auto* share = new QWidget(rows);
@@ -361,6 +367,15 @@ void TfrmMain::closeEvent(QCloseEvent* event) {
 }
 
 void TfrmMain::ShutDown() {
+  // The engine's events are ignored from here on; a batch still running
+  // stops, and its window closes.
+  detached_ = true;
+  engine_->Stop(true);
+  if (progress_) progress_->EndRun(nullptr);
+  batchRunning_ = false;
+  sleepInhibitor_->Release();
+  conversionPreview_ = QImage();
+  taskRows_.clear();
   jobList->StopAdding();
   fmtOutput->HideList();
   fmtOutput->SaveGroupStates();
@@ -388,7 +403,8 @@ void TfrmMain::ConnectJobList() {
 }
 
 void TfrmMain::UpdateListCommands() {
-  const bool rows = jobList->RowCount() > 0;
+  // While a batch runs the rows stay as Start took them.
+  const bool rows = !batchRunning_ && jobList->RowCount() > 0;
   const bool selected = rows && jobList->SelectedRow() >= 0;
   for (QWidget* w : std::initializer_list<QWidget*>{imgbtnRemove, imgbtnClear}) w->setEnabled(rows);
   mnuFileRemove->setEnabled(selected);

@@ -3,13 +3,24 @@
 // output folder field and the output format list. It owns TGlobalObject.
 #pragma once
 
+#include <QImage>
 #include <QStringList>
 #include <QWidget>
+#include <atomic>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/core/GlobalObject.h"
+#include "app/jobs/BatchEffects.h"
+#include "engine/options/EngineRecords.h"
+
+class TConvertEngine;
+class TCustomConvertEngine;
+
+namespace qv {
+class TSleepInhibitor;
+}
 
 class QAction;
 class QFrame;
@@ -28,6 +39,7 @@ class TfrmPreference;
 class TfrmAbout;
 class TfrmSettings;
 class TfrmFileInfo;
+class TfrmProgress;
 
 class TfrmMain : public QWidget {
   Q_OBJECT
@@ -99,6 +111,10 @@ class TfrmMain : public QWidget {
   TfrmAbout& AboutDialog();
   TfrmSettings& SettingsDialog();
   TfrmFileInfo& FileInfoDialog();
+  TfrmProgress& ProgressDialog();
+
+  // The conversion component of the batches.
+  TConvertEngine& VxEngine() { return *engine_; }
 
   // Command handlers.
   void btnBrowseClick();
@@ -115,6 +131,27 @@ class TfrmMain : public QWidget {
   // Shows the file information window for a file (the Edit menu's
   // information command, for the selected row).
   void ShowFileInformation(const std::string& fileName);
+
+  // Start: the start button and the menus' Start entries.
+  void btnStartClick();
+  // Turns the checked rows into the engine's tasks and shows the progress
+  // window, which runs them; returns when that window has closed. Without
+  // a checked row it only warns.
+  void StartBatch();
+  // Task index -> list row of the last Start.
+  const std::vector<int>& TaskRows() const { return taskRows_; }
+  // The latest converted frame of the running batch.
+  const QImage& ConversionPreview() const { return conversionPreview_; }
+  // A batch runs (from Start until the engine's final report is handled).
+  bool BatchRunning() const { return batchRunning_; }
+
+  // The engine's events. Progress and pictures arrive on the main thread;
+  // the end of a task or run may arrive on an engine thread and is handed
+  // to the main thread; the hook runs on the converting thread.
+  void VxEngineProgress(TCustomConvertEngine* Sender, PProgressInfo AProgressInfo);
+  void VxEnginePreviewBitmap(TCustomConvertEngine* Sender, const TPreviewInfo& APreviewInfo);
+  void VxEngineTerminate(TCustomConvertEngine* Sender, const TTerminateInfo& ATerminateInfo);
+  void VxEngineCustomHook(TCustomConvertEngine* Sender, PHookInfo AHookInfo);
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -136,6 +173,19 @@ class TfrmMain : public QWidget {
   void ConnectJobList();
   // Enables the list commands for the rows and selection there are.
   void UpdateListCommands();
+  // The engine's handlers and settings.
+  void ConnectEngine();
+  // A task's end and the run's end, on the main thread; `inFront`: one of
+  // the program's windows was active when the run ended (else a desktop
+  // notification tells of it).
+  void TaskTerminated(const TTerminateInfo& info);
+  void BatchEnded(bool inFront);
+  // The actions the user chose for after the batch: open the output
+  // folder, switch the computer off.
+  void AfterLastTask();
+  void PowerOff();
+  // The add, remove, clear and start commands (off while a batch runs).
+  void EnableBatchCommands(bool enabled);
 
   std::unique_ptr<TGlobalObject> global_;
   QStringList log_;
@@ -144,7 +194,20 @@ class TfrmMain : public QWidget {
   TfrmAbout* about_ = nullptr;
   TfrmSettings* settings_ = nullptr;
   TfrmFileInfo* fileInfo_ = nullptr;
+  TfrmProgress* progress_ = nullptr;
   bool shown_ = false;
+
+  // The batch.
+  std::unique_ptr<TConvertEngine> engine_;
+  std::vector<int> taskRows_;
+  std::vector<std::string> taskCaptions_;
+  QImage conversionPreview_;
+  qv::TBatchEffects batchEffects_;
+  std::unique_ptr<qv::TSleepInhibitor> sleepInhibitor_;
+  bool batchRunning_ = false;
+  int converted_ = 0;
+  // Set on exit: the engine's events are ignored from then on.
+  std::atomic<bool> detached_{false};
 };
 
 }  // namespace qv::ui

@@ -36,6 +36,14 @@ void OpenStartWindow(TfrmMain& main, const QString& name) {
     main.mnuHelpAboutClick();
   } else if (name == QLatin1String("settings")) {
     main.ShowSettings();
+  } else if (name == QLatin1String("progress")) {
+    // Converts the files of the arguments once they are in the list.
+    if (main.jobList->IsAdding() || main.jobList->RowCount() == 0)
+      QObject::connect(
+          main.jobList, &TJobList::addingFinished, &main,
+          [&main] { QTimer::singleShot(0, &main, &TfrmMain::StartBatch); }, Qt::SingleShotConnection);
+    else
+      main.StartBatch();
   } else if (name.startsWith(kFileInfoPrefix)) {
     main.ShowFileInformation(name.mid(kFileInfoPrefix.size()).toStdString());
   }
@@ -46,7 +54,7 @@ void OpenStartWindow(TfrmMain& main, const QString& name) {
 bool IsKnownStartWindow(const QString& name) {
   return name == QLatin1String("formats") || name == QLatin1String("preferences") ||
          name == QLatin1String("folders") || name == QLatin1String("about") ||
-         name == QLatin1String("settings") ||
+         name == QLatin1String("settings") || name == QLatin1String("progress") ||
          (name.startsWith(kFileInfoPrefix) && name.size() > kFileInfoPrefix.size());
 }
 

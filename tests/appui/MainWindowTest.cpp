@@ -86,11 +86,13 @@ TEST_F(MainWindowTest, CommandsOfLaterFeaturesArePresentAndDisabled) {
   EXPECT_EQ(captions(main_->mnuEdit), QStringList({"&Crop", "&Trim", "&Video Effect && Water Mark", "&Add",
                                                    "&Remove", "&Clear", "&Start", "Video &Information"}));
   EXPECT_EQ(captions(main_->mnuHelp), QStringList({"&Help", "&Support and Contact", "&About"}));
-  for (QAction* a : {main_->mnuFileStart, main_->mnuEditCrop, main_->mnuEditInformation})
+  for (QAction* a : {main_->mnuEditCrop, main_->mnuEditInformation})
     EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
-  for (QAction* a : {main_->mnuFileExit, main_->mnuHelpHelp, main_->mnuHelpAbout})
+  for (QAction* a : {main_->mnuFileExit, main_->mnuHelpHelp, main_->mnuHelpAbout, main_->mnuFileStart,
+                     main_->mnuEditStart})
     EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
-  EXPECT_FALSE(main_->imgbtnStart->isEnabled());
+  // Start warns when no row is checked, so it is always offered.
+  EXPECT_TRUE(main_->imgbtnStart->isEnabled());
   EXPECT_TRUE(main_->btnSettings->isEnabled());
   EXPECT_NE(main_->findChild<QWidget*>(QStringLiteral("jobListArea")), nullptr);
   EXPECT_NE(main_->findChild<QWidget*>(QStringLiteral("previewArea")), nullptr);

@@ -55,9 +55,9 @@ TEST_F(JobListWindowTest, TheCommandsFollowTheRowsAndTheSelection) {
   ASSERT_TRUE(WaitUntil([&] { return !main_->jobList->IsAdding(); }));
   ASSERT_EQ(main_->jobList->RowCount(), 2);
   EXPECT_EQ(enabled(), "111111111");
-  // Commands of features still to come stay off.
+  // Commands of features still to come stay off; Start is always offered.
   EXPECT_FALSE(main_->mnuEditCrop->isEnabled());
-  EXPECT_FALSE(main_->imgbtnStart->isEnabled());
+  EXPECT_TRUE(main_->imgbtnStart->isEnabled());
 
   // Video Information shows the selected row's file.
   main_->jobList->SelectRow(1);

@@ -1,10 +1,12 @@
 // qv_make_fixtures DIR [NAME...]: writes every media fixture of the table
-// into DIR, or only the named ones ("clip.mp4").
+// into DIR, or only the named ones ("clip.mp4"); "clip.mp4=60" writes that
+// fixture 60 seconds long.
 #include <chrono>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <string>
 
 #include "support/Fixtures.h"
 
@@ -18,14 +20,22 @@ namespace {
 bool WriteNamed(const std::filesystem::path& dir, int count, char** names) {
   std::filesystem::create_directories(dir);
   for (int i = 0; i < count; ++i) {
+    std::string name = names[i];
+    double seconds = 0;
+    if (const size_t eq = name.find('='); eq != std::string::npos) {
+      seconds = std::strtod(name.c_str() + eq + 1, nullptr);
+      name.resize(eq);
+    }
     const qv::test::FixtureInfo* found = nullptr;
     for (const auto& f : qv::test::FixtureTable())
-      if (std::strcmp(f.fileName, names[i]) == 0) found = &f;
+      if (name == f.fileName) found = &f;
     if (!found) {
-      std::fprintf(stderr, "qv_make_fixtures: no fixture named \"%s\"\n", names[i]);
+      std::fprintf(stderr, "qv_make_fixtures: no fixture named \"%s\"\n", name.c_str());
       return false;
     }
-    qv::test::WriteTestMedia(found->media, dir / found->fileName);
+    qv::test::MediaSpec media = found->media;
+    if (seconds > 0) media.durationSec = seconds;
+    qv::test::WriteTestMedia(media, dir / found->fileName);
   }
   return true;
 }
