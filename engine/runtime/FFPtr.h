@@ -26,7 +26,9 @@ Fn BoundForFree(Fn fn, const char* name) {
 #define QV_FREE(fn) (::qv::BoundForFree(ff::fn, #fn))
 
 struct InputContextDeleter {
-  void operator()(AVFormatContext* p) const { QV_FREE(avformat_close_input)(&p); }
+  void operator()(AVFormatContext* p) const {
+    QV_FREE(avformat_close_input)(&p);
+  }
 };
 
 // An output context closes its file (when the muxer has one) and is freed.
@@ -48,52 +50,76 @@ struct CodecContextDeleter {
 };
 
 struct CodecParametersDeleter {
-  void operator()(AVCodecParameters* p) const { QV_FREE(avcodec_parameters_free)(&p); }
+  void operator()(AVCodecParameters* p) const {
+    QV_FREE(avcodec_parameters_free)(&p);
+  }
 };
 
 struct FrameDeleter {
-  void operator()(AVFrame* p) const { QV_FREE(av_frame_free)(&p); }
+  void operator()(AVFrame* p) const {
+    QV_FREE(av_frame_free)(&p);
+  }
 };
 
 struct PacketDeleter {
-  void operator()(AVPacket* p) const { QV_FREE(av_packet_free)(&p); }
+  void operator()(AVPacket* p) const {
+    QV_FREE(av_packet_free)(&p);
+  }
 };
 
 struct DictDeleter {
-  void operator()(AVDictionary* p) const { QV_FREE(av_dict_free)(&p); }
+  void operator()(AVDictionary* p) const {
+    QV_FREE(av_dict_free)(&p);
+  }
 };
 
 struct SwsDeleter {
-  void operator()(SwsContext* p) const { QV_FREE(sws_freeContext)(p); }
+  void operator()(SwsContext* p) const {
+    QV_FREE(sws_freeContext)(p);
+  }
 };
 
 struct SwrDeleter {
-  void operator()(SwrContext* p) const { QV_FREE(swr_free)(&p); }
+  void operator()(SwrContext* p) const {
+    QV_FREE(swr_free)(&p);
+  }
 };
 
 struct AudioFifoDeleter {
-  void operator()(AVAudioFifo* p) const { QV_FREE(av_audio_fifo_free)(p); }
+  void operator()(AVAudioFifo* p) const {
+    QV_FREE(av_audio_fifo_free)(p);
+  }
 };
 
 struct FilterGraphDeleter {
-  void operator()(AVFilterGraph* p) const { QV_FREE(avfilter_graph_free)(&p); }
+  void operator()(AVFilterGraph* p) const {
+    QV_FREE(avfilter_graph_free)(&p);
+  }
 };
 
 struct FilterInOutDeleter {
-  void operator()(AVFilterInOut* p) const { QV_FREE(avfilter_inout_free)(&p); }
+  void operator()(AVFilterInOut* p) const {
+    QV_FREE(avfilter_inout_free)(&p);
+  }
 };
 
 struct BsfDeleter {
-  void operator()(AVBSFContext* p) const { QV_FREE(av_bsf_free)(&p); }
+  void operator()(AVBSFContext* p) const {
+    QV_FREE(av_bsf_free)(&p);
+  }
 };
 
 struct ParserDeleter {
-  void operator()(AVCodecParserContext* p) const { QV_FREE(av_parser_close)(p); }
+  void operator()(AVCodecParserContext* p) const {
+    QV_FREE(av_parser_close)(p);
+  }
 };
 
 // A byte stream opened by avio_open2 (OpenOutputIO).
 struct AVIODeleter {
-  void operator()(AVIOContext* p) const { QV_FREE(avio_closep)(&p); }
+  void operator()(AVIOContext* p) const {
+    QV_FREE(avio_closep)(&p);
+  }
 };
 
 // A byte stream made by avio_alloc_context over our own callbacks: frees the
@@ -107,7 +133,9 @@ struct CustomIODeleter {
 
 // Memory from av_malloc and relatives.
 struct AVMemDeleter {
-  void operator()(void* p) const { QV_FREE(av_free)(p); }
+  void operator()(void* p) const {
+    QV_FREE(av_free)(p);
+  }
 };
 
 using InputContextPtr = std::unique_ptr<AVFormatContext, InputContextDeleter>;
@@ -134,13 +162,19 @@ using AVMemPtr = std::unique_ptr<T, AVMemDeleter>;
 // side data) and keep the object for the next use:
 //   qv::PacketUnrefGuard clear(packet);
 struct PacketUnrefDeleter {
-  void operator()(AVPacket* p) const { QV_FREE(av_packet_unref)(p); }
+  void operator()(AVPacket* p) const {
+    QV_FREE(av_packet_unref)(p);
+  }
 };
 struct FrameUnrefDeleter {
-  void operator()(AVFrame* p) const { QV_FREE(av_frame_unref)(p); }
+  void operator()(AVFrame* p) const {
+    QV_FREE(av_frame_unref)(p);
+  }
 };
 struct SubtitleFreeDeleter {
-  void operator()(AVSubtitle* p) const { QV_FREE(avsubtitle_free)(p); }
+  void operator()(AVSubtitle* p) const {
+    QV_FREE(avsubtitle_free)(p);
+  }
 };
 using PacketUnrefGuard = std::unique_ptr<AVPacket, PacketUnrefDeleter>;
 using FrameUnrefGuard = std::unique_ptr<AVFrame, FrameUnrefDeleter>;
