@@ -8,8 +8,11 @@
 #                                   -L sanitize for its selection)
 #   ./test.sh --tsan [ctest args]   thread sanitizer, in build-tsan: the tests
 #                                   labelled sanitize-threads (the component's
-#                                   and the player's threads, the dispatcher)
+#                                   and the player's threads, the dispatcher),
+#                                   building only what they need
 #
+# QV_BUILD_TARGET=qv_sanitize_tests builds only what the tests labelled
+# sanitize need (CI's address sanitizer run: ./test.sh --asan -L sanitize).
 # A build folder named build-asan or build-tsan (QV_BUILD_DIR) gets that
 # sanitizer when it is configured for the first time.
 set -uo pipefail
@@ -33,10 +36,6 @@ if [ -z "$sanitize" ] && [ ! -f "$build_dir/CMakeCache.txt" ]; then
 fi
 export QV_BUILD_DIR=$build_dir
 
-cmake_args=()
-[ -n "$sanitize" ] && cmake_args=("-DQV_SANITIZE=$sanitize")
-"$root/scripts/prepare.sh" "${cmake_args[@]}" || { echo "test.sh: build failed" >&2; exit 1; }
-
 # Run-time settings of the sanitizer builds (ignored by the others). Reports
 # fail the test that causes them: the address and undefined behaviour
 # checks stop at the first one, the thread checker exits with status 66.
@@ -48,7 +47,12 @@ export TSAN_OPTIONS="suppressions=$root/tests/tsan-suppressions.txt:second_deadl
 ctest_args=("$@")
 if [ "$sanitize" = thread ] && [[ " $* " != *" -L "* ]] && [[ " $* " != *" -R "* ]]; then
   ctest_args=(-L sanitize-threads "$@")
+  export QV_BUILD_TARGET=${QV_BUILD_TARGET:-qv_sanitize_threads_tests}
 fi
+
+cmake_args=()
+[ -n "$sanitize" ] && cmake_args=("-DQV_SANITIZE=$sanitize")
+"$root/scripts/prepare.sh" "${cmake_args[@]}" || { echo "test.sh: build failed" >&2; exit 1; }
 
 start=$(date +%s)
 ctest --test-dir "$build_dir" --output-on-failure --parallel "$(nproc)" "${ctest_args[@]}" 2>&1 |

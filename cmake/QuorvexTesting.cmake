@@ -10,6 +10,11 @@ include(GoogleTest)
 # (ctest -L sanitize, which takes both labels), "sanitize-threads" for that
 # and the thread sanitizer run (ctest -L sanitize-threads). One label each,
 # as gtest_discover_tests cannot carry a list.
+# What the labelled runs need, to build just that much:
+# qv_sanitize_tests (everything labelled) and qv_sanitize_threads_tests.
+add_custom_target(qv_sanitize_tests)
+add_custom_target(qv_sanitize_threads_tests)
+
 function(qv_add_test name)
   cmake_parse_arguments(T "MEDIA;QT" "TIMEOUT;LABEL" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
@@ -33,6 +38,10 @@ function(qv_add_test name)
       message(FATAL_ERROR "qv_add_test(${name}): unknown LABEL ${T_LABEL}")
     endif()
     list(APPEND props LABELS ${T_LABEL})
+    add_dependencies(qv_sanitize_tests ${name})
+    if(T_LABEL STREQUAL "sanitize-threads")
+      add_dependencies(qv_sanitize_threads_tests ${name})
+    endif()
   endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST PROPERTIES ${props})
 endfunction()

@@ -160,8 +160,9 @@ TEST_P(SourceUntouched, EveryByteOfTheSourceStays) {
   EXPECT_EQ(Bytes(source), before);
   const std::vector<fs::path> files = FilesIn(out);
   ASSERT_EQ(files.size(), c.intoSourceFolder ? 2u : 1u);
-  for (const fs::path& file : files)
+  for (const fs::path& file : files) {
     if (file != source) EXPECT_GT(fs::file_size(file), 0u) << file;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
