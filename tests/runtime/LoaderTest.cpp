@@ -10,21 +10,42 @@
 #include "engine/runtime/FFmpegLoader.h"
 #include "support/TempDir.h"
 
+// Address sanitizer builds check for leaks (gcc and clang say so differently).
+#if defined(__SANITIZE_ADDRESS__)
+#define QV_LEAK_CHECKED
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QV_LEAK_CHECKED
+#endif
+#endif
+#ifdef QV_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
 
-// Each test starts and ends with nothing loaded and no library folder, and
-// unloading unmaps a library unless a test asks otherwise.
+// Each test starts and ends with nothing loaded and no library folder.
 class LoaderTest : public testing::Test {
  protected:
-  void SetUp() override {
-    Reset();
-    FFLoader().SetKeepLibrariesMapped(false);
-  }
+  void SetUp() override { Reset(); }
   void TearDown() override {
     Reset();
     FFLoader().SetKeepLibrariesMapped(keptMapped_);
+#ifdef QV_LEAK_CHECKED
+    if (leaksUnchecked_) __lsan_enable();
+#endif
+  }
+  // For the tests of unmapping: unloading unmaps the files, also in sanitizer
+  // builds. What the libraries allocated for themselves can then no longer
+  // be reached, so the leak checker leaves out this test's allocations.
+  void UnmapOnUnload() {
+    FFLoader().SetKeepLibrariesMapped(false);
+#ifdef QV_LEAK_CHECKED
+    if (!leaksUnchecked_) __lsan_disable();
+    leaksUnchecked_ = true;
+#endif
   }
   static void Reset() {
     FFLoader().UnloadLibraries(PlaybackLibrarySet + lkAVDevice);
@@ -55,6 +76,7 @@ class LoaderTest : public testing::Test {
 
   qv::test::TempDir tmp_{"qvloader"};
   const bool keptMapped_ = FFLoader().KeepLibrariesMapped();
+  bool leaksUnchecked_ = false;
 };
 
 TEST_F(LoaderTest, FileNamesFollowTheSonamesOfTheHeaders) {
@@ -91,6 +113,7 @@ TEST_F(LoaderTest, LibrariesMissingFromTheFolderAreLoadedBySystemName) {
 }
 
 TEST_F(LoaderTest, CopiesInTheFolderSatisfyEachOtherAndLoadOnce) {
+  UnmapOnUnload();
   const fs::path libav = MakeLibAV();
   const fs::path avutil = libav / "libavutil.so.57";
   const fs::path swresample = libav / "libswresample.so.4";
@@ -118,6 +141,7 @@ TEST_F(LoaderTest, CopiesInTheFolderSatisfyEachOtherAndLoadOnce) {
 }
 
 TEST_F(LoaderTest, BrokenLibraryIsReportedAndNotLeftLoaded) {
+  UnmapOnUnload();
   struct Case {
     const char* fake;
     std::string expectedStart;
