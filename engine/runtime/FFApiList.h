@@ -118,7 +118,7 @@
   X(SDL_AudioInit) X(SDL_AudioQuit) X(SDL_GetCurrentAudioDriver) X(SDL_OpenAudioDevice)           \
   X(SDL_CloseAudioDevice) X(SDL_PauseAudioDevice) X(SDL_GetAudioDeviceStatus)                     \
   X(SDL_LockAudioDevice) X(SDL_UnlockAudioDevice) X(SDL_MixAudioFormat) X(SDL_GetTicks)           \
-  X(SDL_Delay) X(SDL_GetVersion)
+  X(SDL_Delay) X(SDL_GetVersion) X(SDL_TLSCleanup)
 
 // libpostproc is loaded only so that a copy in the library folder satisfies
 // libavfilter; nothing of it is called but its version.
