@@ -2,6 +2,16 @@
 
 set(QV_SANITIZE "" CACHE STRING "Sanitizer build: empty, 'address' (address + undefined) or 'thread'")
 set_property(CACHE QV_SANITIZE PROPERTY STRINGS "" address thread)
+# libFuzzer builds (clang only) of the targets in fuzz/, with address and
+# undefined behaviour checks; see scripts/fuzz.
+option(QV_FUZZ "Build the libFuzzer targets" OFF)
+if(QV_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "QV_FUZZ needs clang (CC=clang CXX=clang++)")
+  endif()
+  set(QV_SANITIZE address CACHE STRING "" FORCE)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
 
 find_program(QV_CCACHE ccache)
 if(QV_CCACHE)
@@ -22,4 +32,8 @@ elseif(QV_SANITIZE STREQUAL "thread")
   add_link_options(-fsanitize=thread)
 elseif(NOT QV_SANITIZE STREQUAL "")
   message(FATAL_ERROR "QV_SANITIZE must be empty, 'address' or 'thread'")
+endif()
+if(NOT QV_SANITIZE STREQUAL "")
+  # The loader keeps unloaded libraries mapped in these builds (FFmpegLoader.h).
+  add_compile_definitions(QV_SANITIZER_BUILD)
 endif()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Shared set-up of run.sh and test.sh: install the Debian packages that are
-# missing, then configure and build into build/ (or $QV_BUILD_DIR).
+# missing, then configure and build into build/ (or $QV_BUILD_DIR); only
+# $QV_BUILD_TARGET when that is set.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -36,7 +37,8 @@ configure_and_build() {
   elif [ $# -gt 0 ]; then
     cmake -S "$root" -B "$build_dir" "$@"
   fi
-  cmake --build "$build_dir" --parallel "$(nproc)"
+  # QV_BUILD_TARGET builds one target (and what it needs) instead of all.
+  cmake --build "$build_dir" --parallel "$(nproc)" ${QV_BUILD_TARGET:+--target "$QV_BUILD_TARGET"}
 }
 
 install_missing_packages

@@ -1071,6 +1071,16 @@ bool IsCommandLineRequest(const std::vector<std::string>& args) {
   return false;
 }
 
+bool CheckArguments(const std::vector<std::string>& args, std::string* error) {
+  try {
+    ParseArguments(args);
+    return true;
+  } catch (const TUsageError& e) {
+    if (error) *error = e.what();
+    return false;
+  }
+}
+
 int Run(const std::vector<std::string>& args, const TConsole& console) {
   TCommand cmd;
   try {

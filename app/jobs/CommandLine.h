@@ -32,6 +32,11 @@ inline constexpr int kExitInterrupted = 130;  // stopped with Ctrl-C (128 + SIGI
 // --version.
 bool IsCommandLineRequest(const std::vector<std::string>& args);
 
+// Whether the arguments (without the program name) make a valid command
+// line; false with the reason in *error, which Run prints as a usage error.
+// Nothing is run, read or written.
+bool CheckArguments(const std::vector<std::string>& args, std::string* error);
+
 // Runs a command line (arguments without the program name). While a
 // conversion runs, Ctrl-C (SIGINT), SIGTERM and SIGHUP stop it through the
 // component: running files end with playable partial outputs, files not

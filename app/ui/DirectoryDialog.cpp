@@ -44,8 +44,9 @@ TfmDirectory::TfmDirectory(QWidget* parent) : QDialog(parent) {
   auto* label = new QLabel(QStringLiteral("Please select an output directory:"), this);
   label->setObjectName(QStringLiteral("lblPrompt"));
 
+  icons_ = std::make_unique<TFolderIcons>();
   model_ = new QFileSystemModel(this);
-  model_->setIconProvider(new TFolderIcons);
+  model_->setIconProvider(icons_.get());
   model_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot | QDir::Drives);
   model_->setReadOnly(true);
   model_->setRootPath(QStringLiteral("/"));
@@ -88,6 +89,11 @@ TfmDirectory::TfmDirectory(QWidget* parent) : QDialog(parent) {
   tree_->installEventFilter(this);
   tree_->viewport()->installEventFilter(this);
   UpdateOkButton();
+}
+
+TfmDirectory::~TfmDirectory() {
+  // The model (and its background loader) goes before the icon provider it uses.
+  delete model_;
 }
 
 bool TfmDirectory::SelectFolder(const QString& folder) {

@@ -3,12 +3,14 @@
 #pragma once
 
 #include <QDialog>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/core/MountTable.h"
 
+class QAbstractFileIconProvider;
 class QFileSystemModel;
 class QLabel;
 class QLineEdit;
@@ -22,6 +24,7 @@ class TfmDirectory : public QDialog {
   Q_OBJECT
  public:
   explicit TfmDirectory(QWidget* parent = nullptr);
+  ~TfmDirectory() override;
 
   // The chosen folder after Ok (no trailing "/" except for the root);
   // empty after Cancel.
@@ -59,6 +62,8 @@ class TfmDirectory : public QDialog {
   void UpdateOkButton();
   void RevealCurrent();
 
+  // The model does not own its icon provider; the provider outlives it.
+  std::unique_ptr<QAbstractFileIconProvider> icons_;
   QFileSystemModel* model_;
   QTreeView* tree_;
   QPushButton* btnOk_;

@@ -17,6 +17,7 @@
 #include "app/jobs/BatchProgress.h"
 #include "app/jobs/BatchStart.h"
 #include "app/qtsupport/FrameBitmapImage.h"
+#include "app/ui/Application.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/ProgressWindow.h"
 #include "app/ui/Snapshot.h"
@@ -57,7 +58,7 @@ void TfrmMain::ConnectEngine() {
 
   connect(imgbtnStart, &QPushButton::clicked, this, &TfrmMain::btnStartClick);
   for (QAction* a : {mnuFileStart, mnuEditStart})
-    connect(a, &QAction::triggered, this, &TfrmMain::StartBatch);
+    connect(a, &QAction::triggered, this, &TfrmMain::btnStartClick);
 }
 
 TfrmProgress& TfrmMain::ProgressDialog() {
@@ -70,7 +71,14 @@ TfrmProgress& TfrmMain::ProgressDialog() {
 }
 
 void TfrmMain::btnStartClick() {
-  StartBatch();
+  // The error of a Start goes to the application's error box from here: an
+  // exception must not unwind through Qt's event delivery, which frees
+  // nothing on its way (the event's copies leak).
+  try {
+    StartBatch();
+  } catch (...) {
+    TApplication::HandleError(std::current_exception());
+  }
 }
 
 void TfrmMain::StartBatch() {

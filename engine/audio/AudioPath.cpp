@@ -17,6 +17,7 @@
 #include <limits>
 
 #include "engine/options/OptionText.h"
+#include "engine/runtime/FFPtr.h"
 #include "engine/runtime/FFmpegException.h"
 #include "engine/runtime/TextFunctions.h"
 
@@ -121,7 +122,8 @@ void ApplyVolume(AVFrame& frame, int volume) {
 TAudioOut::TAudioOut(ITranscodeHost& host, TOutputStream& ost) : host_(host), ost_(ost) {}
 
 TAudioOut::~TAudioOut() {
-  if (ff::av_channel_layout_uninit) ff::av_channel_layout_uninit(&inLayout_);
+  // Only a layout with its own channel map holds memory.
+  if (inLayout_.order == AV_CHANNEL_ORDER_CUSTOM) QV_FREE(av_channel_layout_uninit)(&inLayout_);
 }
 
 void TAudioOut::Prepare(const TInputStream& ist) {

@@ -64,8 +64,8 @@ struct TGenericOptions::TPrivateTemplate {
 
   ~TPrivateTemplate() {
     if (!object) return;
-    if (ff::av_opt_free) ff::av_opt_free(object);
-    if (ff::av_free) ff::av_free(object);
+    QV_FREE(av_opt_free)(object);
+    QV_FREE(av_free)(object);
   }
 };
 
@@ -73,7 +73,7 @@ void TGenericOptions::TTemplateDeleter::operator()(void* object) const {
   if (kind < ocFormat) {
     CodecContextDeleter()(static_cast<AVCodecContext*>(object));
   } else if (kind == ocFormat) {
-    if (ff::avformat_free_context) ff::avformat_free_context(static_cast<AVFormatContext*>(object));
+    QV_FREE(avformat_free_context)(static_cast<AVFormatContext*>(object));
   } else {
     SwsDeleter()(static_cast<SwsContext*>(object));
   }

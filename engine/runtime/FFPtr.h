@@ -1,7 +1,8 @@
 // Single owners of library objects: a std::unique_ptr with a deleter per
-// type that frees through the bound entry points. Free every object before
-// its library is unloaded; a deleter whose entry point is no longer bound
-// leaves the object alone rather than crash.
+// type that frees through the bound entry points. Every object is freed
+// before its library is unloaded: a deleter that finds its entry point
+// unbound stops the program with the entry point's name (see
+// OwnerOutlivedLibrary), rather than leak or crash later.
 #pragma once
 
 #include <memory>
@@ -11,9 +12,22 @@
 
 namespace qv {
 
+// Reports on stderr that an object was freed after its library had been
+// unloaded, naming the free function, and aborts: an owner outlived the
+// library, which is a programming error.
+[[noreturn]] void OwnerOutlivedLibrary(const char* freeFunction);
+
+// The bound entry point `fn` of a deleter, checked.
+template <class Fn>
+Fn BoundForFree(Fn fn, const char* name) {
+  if (!fn) OwnerOutlivedLibrary(name);
+  return fn;
+}
+#define QV_FREE(fn) (::qv::BoundForFree(ff::fn, #fn))
+
 struct InputContextDeleter {
   void operator()(AVFormatContext* p) const {
-    if (ff::avformat_close_input) ff::avformat_close_input(&p);
+    QV_FREE(avformat_close_input)(&p);
   }
 };
 
@@ -22,8 +36,8 @@ struct InputContextDeleter {
 // av_write_trailer): this deleter is for the error paths.
 struct OutputContextDeleter {
   void operator()(AVFormatContext* p) const {
-    if (p->oformat && !(p->oformat->flags & AVFMT_NOFILE) && ff::avio_closep) ff::avio_closep(&p->pb);
-    if (ff::avformat_free_context) ff::avformat_free_context(p);
+    if (p->oformat && !(p->oformat->flags & AVFMT_NOFILE)) QV_FREE(avio_closep)(&p->pb);
+    QV_FREE(avformat_free_context)(p);
   }
 };
 
@@ -31,80 +45,80 @@ struct OutputContextDeleter {
 struct CodecContextDeleter {
   void operator()(AVCodecContext* p) const {
     TCodecLock lock;
-    if (ff::avcodec_free_context) ff::avcodec_free_context(&p);
+    QV_FREE(avcodec_free_context)(&p);
   }
 };
 
 struct CodecParametersDeleter {
   void operator()(AVCodecParameters* p) const {
-    if (ff::avcodec_parameters_free) ff::avcodec_parameters_free(&p);
+    QV_FREE(avcodec_parameters_free)(&p);
   }
 };
 
 struct FrameDeleter {
   void operator()(AVFrame* p) const {
-    if (ff::av_frame_free) ff::av_frame_free(&p);
+    QV_FREE(av_frame_free)(&p);
   }
 };
 
 struct PacketDeleter {
   void operator()(AVPacket* p) const {
-    if (ff::av_packet_free) ff::av_packet_free(&p);
+    QV_FREE(av_packet_free)(&p);
   }
 };
 
 struct DictDeleter {
   void operator()(AVDictionary* p) const {
-    if (ff::av_dict_free) ff::av_dict_free(&p);
+    QV_FREE(av_dict_free)(&p);
   }
 };
 
 struct SwsDeleter {
   void operator()(SwsContext* p) const {
-    if (ff::sws_freeContext) ff::sws_freeContext(p);
+    QV_FREE(sws_freeContext)(p);
   }
 };
 
 struct SwrDeleter {
   void operator()(SwrContext* p) const {
-    if (ff::swr_free) ff::swr_free(&p);
+    QV_FREE(swr_free)(&p);
   }
 };
 
 struct AudioFifoDeleter {
   void operator()(AVAudioFifo* p) const {
-    if (ff::av_audio_fifo_free) ff::av_audio_fifo_free(p);
+    QV_FREE(av_audio_fifo_free)(p);
   }
 };
 
 struct FilterGraphDeleter {
   void operator()(AVFilterGraph* p) const {
-    if (ff::avfilter_graph_free) ff::avfilter_graph_free(&p);
+    QV_FREE(avfilter_graph_free)(&p);
   }
 };
 
 struct FilterInOutDeleter {
   void operator()(AVFilterInOut* p) const {
-    if (ff::avfilter_inout_free) ff::avfilter_inout_free(&p);
+    QV_FREE(avfilter_inout_free)(&p);
   }
 };
 
 struct BsfDeleter {
   void operator()(AVBSFContext* p) const {
-    if (ff::av_bsf_free) ff::av_bsf_free(&p);
+    QV_FREE(av_bsf_free)(&p);
   }
 };
 
 struct ParserDeleter {
   void operator()(AVCodecParserContext* p) const {
-    if (ff::av_parser_close) ff::av_parser_close(p);
+    QV_FREE(av_parser_close)(p);
   }
 };
 
 // A byte stream opened by avio_open2 (OpenOutputIO).
 struct AVIODeleter {
   void operator()(AVIOContext* p) const {
-    if (ff::avio_closep) ff::avio_closep(&p);
+    QV_FREE(avio_closep)(&p);
   }
 };
 
@@ -112,15 +126,15 @@ struct AVIODeleter {
 // (possibly replaced) buffer and the context.
 struct CustomIODeleter {
   void operator()(AVIOContext* p) const {
-    if (ff::av_freep) ff::av_freep(&p->buffer);
-    if (ff::avio_context_free) ff::avio_context_free(&p);
+    QV_FREE(av_freep)(&p->buffer);
+    QV_FREE(avio_context_free)(&p);
   }
 };
 
 // Memory from av_malloc and relatives.
 struct AVMemDeleter {
   void operator()(void* p) const {
-    if (ff::av_free) ff::av_free(p);
+    QV_FREE(av_free)(p);
   }
 };
 
@@ -149,17 +163,17 @@ using AVMemPtr = std::unique_ptr<T, AVMemDeleter>;
 //   qv::PacketUnrefGuard clear(packet);
 struct PacketUnrefDeleter {
   void operator()(AVPacket* p) const {
-    if (ff::av_packet_unref) ff::av_packet_unref(p);
+    QV_FREE(av_packet_unref)(p);
   }
 };
 struct FrameUnrefDeleter {
   void operator()(AVFrame* p) const {
-    if (ff::av_frame_unref) ff::av_frame_unref(p);
+    QV_FREE(av_frame_unref)(p);
   }
 };
 struct SubtitleFreeDeleter {
   void operator()(AVSubtitle* p) const {
-    if (ff::avsubtitle_free) ff::avsubtitle_free(p);
+    QV_FREE(avsubtitle_free)(p);
   }
 };
 using PacketUnrefGuard = std::unique_ptr<AVPacket, PacketUnrefDeleter>;

@@ -6,11 +6,14 @@
 #include <sys/stat.h>
 
 #include <cassert>
+#include <cstdio>
+#include <cstdlib>
 #include <span>
 #include <vector>
 
 #include "engine/runtime/FFApi.h"
 #include "engine/runtime/FFLogger.h"
+#include "engine/runtime/FFPtr.h"
 #include "engine/runtime/FFmpegException.h"
 
 extern "C" {
@@ -215,6 +218,11 @@ void TFFmpegLoader::UnloadLibrary(TLibraryKind kind) {
     st.bound = false;
   }
   if (st.handle) {
+    if (keepMapped_) {
+      // A second reference that marks the file as never to be unmapped.
+      const std::string path = LoadedFrom(kind);
+      if (void* pin = ::dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE)) ::dlclose(pin);
+    }
     ::dlclose(st.handle);
     st.handle = nullptr;
   }
@@ -234,3 +242,16 @@ std::string TFFmpegLoader::LoadedFrom(TLibraryKind kind) const {
 }
 
 void* TFFmpegLoader::ModuleHandle(TLibraryKind kind) const { return status_[kind].handle; }
+
+namespace qv {
+
+void OwnerOutlivedLibrary(const char* freeFunction) {
+  std::fprintf(stderr,
+               "fatal: an object of the media libraries outlived its library: %s is no longer bound. "
+               "Free every owned object before unloading.\n",
+               freeFunction);
+  std::fflush(stderr);
+  std::abort();
+}
+
+}  // namespace qv

@@ -73,10 +73,18 @@ class TFFmpegLoader {
   bool LoadLibrary(TLibraryKind kind);
   bool LibraryLoaded(TLibraryKind kind) const;
   bool LibrariesLoaded(TLibrarySet set) const;
-  // Clears the library's ff:: pointers and closes it.
+  // Clears the library's ff:: pointers and closes it. Every object made by
+  // the library must have been freed (see FFPtr.h).
   void UnloadLibrary(TLibraryKind kind);
   // Unloads the members of the set, dependents first.
   void UnloadLibraries(TLibrarySet set);
+
+  // Whether unloading keeps a library's file mapped: its ff:: pointers are
+  // cleared all the same, and a later load binds the same copy again. On by
+  // default in sanitizer builds, so that what a library keeps for itself
+  // stays reachable and reports keep their stacks into its code.
+  void SetKeepLibrariesMapped(bool keep) { keepMapped_ = keep; }
+  bool KeepLibrariesMapped() const { return keepMapped_; }
 
   // The path the loaded library's file was mapped from (empty when not loaded).
   std::string LoadedFrom(TLibraryKind kind) const;
@@ -97,6 +105,11 @@ class TFFmpegLoader {
   TStatus status_[kLibraryKindCount];
   std::string folder_;
   std::string lastError_;
+#ifdef QV_SANITIZER_BUILD
+  bool keepMapped_ = true;
+#else
+  bool keepMapped_ = false;
+#endif
 };
 
 // Shorthand for TFFmpegLoader::Instance().

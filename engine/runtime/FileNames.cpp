@@ -97,3 +97,18 @@ int OpenOutputIO(AVIOPtr& io, const std::string& fileName, int flags, const AVIO
 }
 
 }  // namespace qv
+
+namespace qv {
+
+std::string LocalFilePath(const std::string& fileName) {
+  std::string name;
+  try {
+    name = FileNameToLibrary(fileName);
+  } catch (const FFmpegException&) {
+    return {};
+  }
+  if (name.starts_with("file:")) return name.substr(5);
+  return LooksLikeUrl(name) ? std::string() : name;
+}
+
+}  // namespace qv

@@ -24,6 +24,12 @@ std::string FileNameToLibrary(const std::string& name);
 std::string LibraryToFileName(const std::string& libraryName);
 
 namespace qv {
+// The local path a file name or "file:" URL stands for; empty for other URLs
+// and for names the libraries could not be given.
+std::string LocalFilePath(const std::string& fileName);
+}  // namespace qv
+
+namespace qv {
 
 // Opens a file or URL for demuxing. `interrupt` (may be null) is installed
 // before anything is read, so a cancel reaches the opening too. Returns 0, or

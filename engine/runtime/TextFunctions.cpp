@@ -31,6 +31,9 @@ const char* KnownErrorText(int code) {
     case AVERROR(EACCES): return "Permission denied";
     case AVERROR(EISDIR): return "Is a directory";
     case AVERROR(ENOSPC): return "No space left on device";
+    case AVERROR(EFBIG): return "File too large";
+    case AVERROR(EDQUOT): return "Disk quota exceeded";
+    case AVERROR(EROFS): return "Read-only file system";
     case AVERROR(ENAMETOOLONG): return "File name too long";
     default: return nullptr;
   }

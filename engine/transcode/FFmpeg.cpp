@@ -6,6 +6,7 @@
 
 #include "engine/audio/AudioPath.h"
 #include "engine/options/OptionText.h"
+#include "engine/runtime/FFPtr.h"
 #include "engine/runtime/FFmpegException.h"
 #include "engine/runtime/FFmpegLoader.h"
 #include "engine/runtime/FileNames.h"
@@ -31,7 +32,8 @@ TCustomFFmpeg::~TCustomFFmpeg() {
   } catch (...) {
     // A destructor must not raise; the clean-up logs what it can.
   }
-  if (ff::av_channel_layout_uninit) ff::av_channel_layout_uninit(&inputChannelLayout_);
+  // Only a layout with its own channel map holds memory.
+  if (inputChannelLayout_.order == AV_CHANNEL_ORDER_CUSTOM) QV_FREE(av_channel_layout_uninit)(&inputChannelLayout_);
 }
 
 // ---- configuration --------------------------------------------------------
@@ -218,21 +220,18 @@ void TCustomFFmpeg::NotifyTerminated() {
 
 namespace {
 
-// Deletes a local output file that got no data. Devices ("/dev/null") and
-// URLs are left alone.
-void RemoveIfEmpty(const std::string& fileName) {
-  std::string local;
-  try {
-    local = LibraryToFileName(FileNameToLibrary(fileName));
-  } catch (const FFmpegException&) {
-    return;
-  }
-  if (local.find("://") != std::string::npos) return;
-  if (local.starts_with("file:")) local.erase(0, 5);
+// Deletes a local output file that got no data, or all of it when it could
+// not be written completely. Devices ("/dev/null") and URLs are left alone.
+// Returns whether a file with data was deleted.
+bool RemoveOutput(const std::string& fileName, bool incomplete) {
+  const std::string local = qv::LocalFilePath(fileName);
+  if (local.empty()) return false;
   std::error_code error;
   const std::filesystem::path path(local);
-  if (std::filesystem::is_regular_file(path, error) && std::filesystem::file_size(path, error) == 0 && !error)
-    std::filesystem::remove(path, error);
+  if (!std::filesystem::is_regular_file(path, error)) return false;
+  const auto size = std::filesystem::file_size(path, error);
+  if (error || (size != 0 && !incomplete)) return false;
+  return std::filesystem::remove(path, error) && size != 0;
 }
 
 }  // namespace
@@ -243,9 +242,13 @@ void TCustomFFmpeg::CleanupFiles() {
   outputStreams_.clear();
   for (auto& file : outputFiles_) {
     AVFormatContext* oc = file->context.get();
-    if (oc && oc->pb && !(oc->oformat->flags & AVFMT_NOFILE)) ff::avio_closep(&oc->pb);
+    if (oc && oc->pb && !(oc->oformat->flags & AVFMT_NOFILE)) {
+      if (oc->pb->error < 0) file->writeFailed = true;
+      if (ff::avio_closep(&oc->pb) < 0) file->writeFailed = true;
+    }
     file->context.reset();
-    RemoveIfEmpty(file->fileName);
+    if (RemoveOutput(file->fileName, file->writeFailed))
+      Log(llInfo, FormatText("%s: deleted, it could not be written completely", file->fileName.c_str()));
   }
   outputFiles_.clear();
   InputsClosing();

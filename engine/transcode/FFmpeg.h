@@ -138,6 +138,9 @@ class TCustomFFmpeg : public qv::TTaskOptions, private qv::ITranscodeHost {
   qv::TOutputStream& AddOutputStream(int outputFile, AVMediaType type, qv::CodecContextPtr encoder,
                                      const AVCodec* codec);
   void DropLastOutput();
+  // The name of an input that is the same file as the output `outputName`
+  // (also through a link); empty when there is none.
+  std::string InputSharingFile(const std::string& outputName) const;
   bool SubtitleKindFits(const AVCodec* encoder) const;
   void PrepareRun();
   void MapStreams();
@@ -218,6 +221,7 @@ class TCustomFFmpeg : public qv::TTaskOptions, private qv::ITranscodeHost {
   int64_t lastReport_ = 0;
   int readError_ = 0;  // a read error that was not the end of the input
   std::string readErrorFile_;
+  bool readShortened_ = false;  // the read error is a file cut while it was read
   std::array<int, 52> qpHistogram_{};
   std::vector<uint8_t> subtitleBuffer_;  // encoded subtitles, allocated on first use
   std::unique_ptr<FILE, int (*)(FILE*)> vstatsFile_{nullptr, &std::fclose};

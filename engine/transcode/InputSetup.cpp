@@ -243,6 +243,8 @@ bool TCustomFFmpeg::OpenInput(const std::string& fileName) {
   if (requestedStart != 0) file->dropBefore = target + file->tsOffset;
   DumpFormat(ic, fileIndex, false);
 
+  if (ic->pb && !(ic->iformat->flags & AVFMT_NOFILE) && !LocalFilePath(fileName).empty())
+    file->sizeAtOpen = ff::avio_size(ic->pb);
   file->context = std::move(context);
   inputFiles_.push_back(std::move(file));
   for (auto& ist : streams) inputStreams_.push_back(std::move(ist));

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cmath>
 #include <ctime>
+#include <filesystem>
 #include <limits>
 
 #include "engine/options/OptionText.h"
@@ -218,6 +219,10 @@ int TCustomFFmpeg::CreateOutput(const std::string& fileName) {
   if ((muxer->flags & AVFMT_NEEDNUMBER) && !ff::av_filename_number_test(libraryName.c_str()))
     return fail(fileName + ": Number syntax expected in filename");
   if (!(muxer->flags & AVFMT_NOFILE)) {
+    // Opening for writing empties the file: never one of the task's inputs,
+    // by whatever name or link it is reached.
+    if (const std::string input = InputSharingFile(fileName); !input.empty())
+      return fail(fileName + ": is the input file " + input + ", which is never overwritten");
     AVIOPtr io;
     const int rc = OpenOutputIO(io, fileName, AVIO_FLAG_WRITE);
     if (rc < 0) return fail(ErrorText(fileName, rc));
@@ -227,6 +232,17 @@ int TCustomFFmpeg::CreateOutput(const std::string& fileName) {
   CopyGenericOptions(ocFormat, ctx, AV_OPT_FLAG_ENCODING_PARAM);
   s.streamIds = {};
   return OutputFileCount();
+}
+
+std::string TCustomFFmpeg::InputSharingFile(const std::string& outputName) const {
+  const std::string output = LocalFilePath(outputName);
+  if (output.empty()) return {};
+  for (const auto& file : inputFiles_) {
+    const std::string input = LocalFilePath(file->fileName);
+    std::error_code error;
+    if (!input.empty() && std::filesystem::equivalent(input, output, error) && !error) return file->fileName;
+  }
+  return {};
 }
 
 bool TCustomFFmpeg::SubtitleKindFits(const AVCodec* encoder) const {

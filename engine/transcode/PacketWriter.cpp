@@ -129,5 +129,8 @@ void TCustomFFmpeg::Mux(TOutputStream& ost, AVPacket* packet, AVRational timeBas
     ost.endTime = std::max(
         ost.endTime, ff::av_rescale_q(t + packet->duration, st->time_base, AVRational{1, AV_TIME_BASE}));
   const int rc = ff::av_interleaved_write_frame(ost.muxer, packet);
-  if (rc < 0) throw FFmpegException(ErrorText("av_interleaved_write_frame()", rc), rc);
+  if (rc < 0) {
+    outputFiles_[ost.fileIndex]->writeFailed = true;
+    throw FFmpegException(ErrorText("av_interleaved_write_frame()", rc), rc);
+  }
 }

@@ -41,6 +41,7 @@ void TCustomFFmpeg::PrepareRun() {
   counters_ = {};
   qpHistogram_ = {};
   readError_ = 0;
+  readShortened_ = false;
 
   // 1. Input stream states.
   const int64_t now = ff::av_gettime_relative();

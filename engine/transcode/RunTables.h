@@ -39,6 +39,9 @@ struct TInputFile {
   std::vector<double> tsScale;
   bool eof = false;
   bool noPacketNow = false;  // the demuxer had nothing to give just now
+  // The size of a local file when it was opened (-1: unknown or no file):
+  // a file that is shorter at its end was cut while it was read.
+  int64_t sizeAtOpen = -1;
 };
 
 struct TInputStream {
@@ -77,6 +80,9 @@ struct TOutputFile {
   std::vector<int> streams;  // its entries in the output stream table, in stream order
   bool headerWritten = false;
   bool trailerWritten = false;
+  // Writing failed (a full disk, a size limit): what is on the disk is
+  // incomplete and is deleted at the clean-up.
+  bool writeFailed = false;
 };
 
 struct TOutputStream {

@@ -22,6 +22,18 @@ int64_t ToMicroseconds(int64_t t, AVRational timeBase) {
   return ff::av_rescale_q(t, timeBase, kMicroseconds);
 }
 
+// Whether a local input file is shorter now than when it was opened.
+bool InputWasCut(const TInputFile& file) {
+  if (file.sizeAtOpen <= 0 || !file.context || !file.context->pb) return false;
+  const int64_t size = ff::avio_size(file.context->pb);
+  return size >= 0 && size < file.sizeAtOpen;
+}
+
+std::string CutInputText(const TInputFile& file) {
+  return FormatText("%s: the file was cut from %" PRId64 " to %" PRId64 " bytes while it was read",
+                    file.fileName.c_str(), file.sizeAtOpen, ff::avio_size(file.context->pb));
+}
+
 // The length of one packet of `st` when the packet does not say.
 int64_t DefaultPacketDuration(AVFormatContext* ic, AVStream* st) {
   const AVCodecParameters* par = st->codecpar;
@@ -81,13 +93,16 @@ void TCustomFFmpeg::Transcode() {
     }
     if (rc < 0) {
       if (rc == AVERROR_EXIT && StopRequested()) break;
-      if (rc != AVERROR_EOF) {
-        // Anything but the end of the input fails the run once what was
-        // read has been written.
-        Log(llError, ErrorText(file.fileName, rc));
+      // Anything but the end of the input fails the run once what was read
+      // has been written; so does an end that came early because the file
+      // was cut while it was read.
+      const bool cut = InputWasCut(file);
+      if (rc != AVERROR_EOF || cut) {
+        Log(llError, cut ? CutInputText(file) : ErrorText(file.fileName, rc));
         if (!readError_) {
-          readError_ = rc;
+          readError_ = rc == AVERROR_EOF ? AVERROR(EIO) : rc;
           readErrorFile_ = file.fileName;
+          readShortened_ = cut;
         }
       }
       file.eof = true;
@@ -167,6 +182,7 @@ void TCustomFFmpeg::Transcode() {
   ProgressReport(true, -1);
   CloseOutputFiles(failure);
   if (!failure.empty()) throw FFmpegException(failure);
+  if (readShortened_) throw FFmpegException(readErrorFile_ + ": the file was cut while it was being read", readError_);
   if (readError_) throw FFmpegException(ErrorText(readErrorFile_, readError_), readError_);
   CloseCodecs();
   finished_ = !StopRequested();
@@ -412,6 +428,7 @@ void TCustomFFmpeg::WriteTrailers(std::string& failure) {
     if (!of->headerWritten || of->trailerWritten) continue;
     of->trailerWritten = true;
     const int rc = ff::av_write_trailer(of->context.get());
+    if (rc < 0) of->writeFailed = true;
     if (rc < 0 && failure.empty()) failure = ErrorText("av_write_trailer()", rc);
   }
 }
@@ -423,6 +440,7 @@ void TCustomFFmpeg::CloseOutputFiles(std::string& failure) {
     AVFormatContext* oc = of->context.get();
     if (!oc || !oc->pb || (oc->oformat->flags & AVFMT_NOFILE)) continue;
     const int rc = ff::avio_closep(&oc->pb);
+    if (rc < 0) of->writeFailed = true;
     if (rc < 0 && failure.empty()) failure = ErrorText("av_write_trailer()", rc);
   }
 }

@@ -6,8 +6,21 @@
 #include <string>
 
 #include "engine/runtime/FFApi.h"
+#include "engine/runtime/FFPtr.h"
 #include "engine/runtime/FFmpegLoader.h"
 #include "support/TempDir.h"
+
+// Address sanitizer builds check for leaks (gcc and clang say so differently).
+#if defined(__SANITIZE_ADDRESS__)
+#define QV_LEAK_CHECKED
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QV_LEAK_CHECKED
+#endif
+#endif
+#ifdef QV_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -17,7 +30,23 @@ namespace {
 class LoaderTest : public testing::Test {
  protected:
   void SetUp() override { Reset(); }
-  void TearDown() override { Reset(); }
+  void TearDown() override {
+    Reset();
+    FFLoader().SetKeepLibrariesMapped(keptMapped_);
+#ifdef QV_LEAK_CHECKED
+    if (leaksUnchecked_) __lsan_enable();
+#endif
+  }
+  // For the tests of unmapping: unloading unmaps the files, also in sanitizer
+  // builds. What the libraries allocated for themselves can then no longer
+  // be reached, so the leak checker leaves out this test's allocations.
+  void UnmapOnUnload() {
+    FFLoader().SetKeepLibrariesMapped(false);
+#ifdef QV_LEAK_CHECKED
+    if (!leaksUnchecked_) __lsan_disable();
+    leaksUnchecked_ = true;
+#endif
+  }
   static void Reset() {
     FFLoader().UnloadLibraries(PlaybackLibrarySet + lkAVDevice);
     FFLoader().SetLibraryFolder("");
@@ -46,6 +75,8 @@ class LoaderTest : public testing::Test {
   }
 
   qv::test::TempDir tmp_{"qvloader"};
+  const bool keptMapped_ = FFLoader().KeepLibrariesMapped();
+  bool leaksUnchecked_ = false;
 };
 
 TEST_F(LoaderTest, FileNamesFollowTheSonamesOfTheHeaders) {
@@ -82,6 +113,7 @@ TEST_F(LoaderTest, LibrariesMissingFromTheFolderAreLoadedBySystemName) {
 }
 
 TEST_F(LoaderTest, CopiesInTheFolderSatisfyEachOtherAndLoadOnce) {
+  UnmapOnUnload();
   const fs::path libav = MakeLibAV();
   const fs::path avutil = libav / "libavutil.so.57";
   const fs::path swresample = libav / "libswresample.so.4";
@@ -109,6 +141,7 @@ TEST_F(LoaderTest, CopiesInTheFolderSatisfyEachOtherAndLoadOnce) {
 }
 
 TEST_F(LoaderTest, BrokenLibraryIsReportedAndNotLeftLoaded) {
+  UnmapOnUnload();
   struct Case {
     const char* fake;
     std::string expectedStart;
@@ -169,6 +202,42 @@ TEST_F(LoaderTest, FolderEntriesThatAreNoLibrary) {
   // The C library is the process's own, whatever the folder holds.
   { std::ofstream(libav / "libc.so.6") << "not a shared object"; }
   EXPECT_TRUE(FFLoader().LoadLibrary(lkLibC)) << FFLoader().LastErrorMessage();
+}
+
+TEST_F(LoaderTest, KeptLibrariesAreUnboundButStayMapped) {
+  const fs::path libav = MakeLibAV();
+  const fs::path avutil = libav / "libavutil.so.57";
+  fs::copy_file(SystemPath(lkAVUtil), avutil);
+  FFLoader().SetLibraryFolder(libav.string());
+  FFLoader().SetKeepLibrariesMapped(true);
+
+  ASSERT_TRUE(FFLoader().LoadLibrary(lkAVUtil)) << FFLoader().LastErrorMessage();
+  void* first = FFLoader().ModuleHandle(lkAVUtil);
+  FFLoader().UnloadLibrary(lkAVUtil);
+  EXPECT_FALSE(FFLoader().LibraryLoaded(lkAVUtil));
+  EXPECT_EQ(ff::avutil_version, nullptr);
+  EXPECT_TRUE(IsMapped(avutil));
+
+  // Loading again binds the copy that stayed.
+  ASSERT_TRUE(FFLoader().LoadLibrary(lkAVUtil)) << FFLoader().LastErrorMessage();
+  EXPECT_EQ(FFLoader().ModuleHandle(lkAVUtil), first);
+  EXPECT_EQ(ff::avutil_version() >> 16, LIBAVUTIL_VERSION_MAJOR);
+}
+
+// An owner that outlives its library is a programming error that must not
+// pass unnoticed (the object could be neither freed nor reported).
+TEST_F(LoaderTest, AnObjectFreedAfterItsLibraryWasUnloadedStopsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  ASSERT_TRUE(FFLoader().LoadLibraries(ConversionLibrarySet)) << FFLoader().LastErrorMessage();
+  EXPECT_DEATH(
+      {
+        qv::PacketPtr packet(ff::av_packet_alloc());
+        FFLoader().UnloadLibraries(ConversionLibrarySet);
+      },
+      "outlived its library: av_packet_free is no longer bound");
+  // Freed in time, nothing happens.
+  qv::PacketPtr packet(ff::av_packet_alloc());
+  packet.reset();
 }
 
 }  // namespace

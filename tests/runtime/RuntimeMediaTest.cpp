@@ -45,6 +45,8 @@ TEST(RuntimeMedia, NonAsciiFixtureIsReadToTheEndInTheCLocale) {
       EXPECT_EQ(packets[i], facts.media.fpsNum * facts.media.durationSec / facts.media.fpsDen) << "every picture read";
     }
   }
+  // Every owner goes before its library.
+  pkt.reset();
   in.reset();
   FFLoader().UnloadLibraries(ConversionLibrarySet);
 }

@@ -196,7 +196,10 @@ struct MediaFacts {
   double durationSec = 0;  // container duration, 0 when unknown
   std::map<std::string, std::string> metadata;
   std::vector<StreamFacts> streams;
-  const StreamFacts* First(int type) const;  // null when there is none
+  // Null when there is none. Keep the facts in a variable: the answer
+  // points into them, so asking a temporary is refused.
+  const StreamFacts* First(int type) const&;
+  const StreamFacts* First(int type) const&& = delete;
   int Count(int type) const;
 };
 // Throws std::runtime_error when the file cannot be opened as media.

@@ -214,7 +214,7 @@ std::vector<BgrPicture> DecodeBgrPictures(const std::filesystem::path& file, int
   return out;
 }
 
-const StreamFacts* MediaFacts::First(int type) const {
+const StreamFacts* MediaFacts::First(int type) const& {
   for (const StreamFacts& s : streams)
     if (s.type == type) return &s;
   return nullptr;

@@ -72,7 +72,8 @@ TEST_P(CatalogueFormatTest, KeepsLengthAndLevel) {
   ASSERT_GT(audio->frames, 0);
 
   // The length of the decoded audio, within one of its frames.
-  const StreamFacts* source = DecodeMediaFully(FixturePath(c.source)).First(AVMEDIA_TYPE_AUDIO);
+  const MediaFacts sourceFacts = DecodeMediaFully(FixturePath(c.source));
+  const StreamFacts* source = sourceFacts.First(AVMEDIA_TYPE_AUDIO);
   ASSERT_NE(source, nullptr);
   const double sourceSeconds = static_cast<double>(source->samples) / source->sampleRate;
   int64_t priming = 0;

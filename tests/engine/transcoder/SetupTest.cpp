@@ -1,6 +1,7 @@
 // Opening inputs, creating outputs and the run set-up: what succeeds, what
 // fails and with which message.
 #include <fstream>
+#include <iterator>
 
 #include "TranscoderTestSupport.h"
 
@@ -20,6 +21,34 @@ TEST_F(TranscoderTest, InputThatIsNoMediaIsRefused) {
   EXPECT_FALSE(task.OpenInputFile(FixturePath(Fixture::NotMedia).string(), nullptr));
   EXPECT_EQ(task.LastErrorMessage().rfind(FixturePath(Fixture::NotMedia).string() + ": ", 0), 0u)
       << task.LastErrorMessage();
+}
+
+// Opening an output for writing empties it: an output that is one of the
+// task's inputs, by its own name, a link or a "file:" name, is refused and
+// the input keeps every byte.
+TEST_F(TranscoderTest, OutputThatIsTheInputIsRefused) {
+  const std::filesystem::path source = Out("source.mov");
+  std::filesystem::copy_file(FixturePath(Fixture::MovMpeg4Pcm), source);
+  std::filesystem::create_symlink(source, Out("symlink.mov"));
+  std::filesystem::create_hard_link(source, Out("hardlink.mov"));
+  const auto bytes = [&] {
+    std::ifstream in(source, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string before = bytes();
+  const std::string names[] = {source.string(), Out("symlink.mov").string(), Out("hardlink.mov").string(),
+                               "file:" + source.string(), (source.parent_path() / "." / "source.mov").string()};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    TFFmpeg task;
+    ASSERT_TRUE(task.OpenInputFile(source.string(), nullptr)) << task.LastErrorMessage();
+    TOutputOptions o;
+    o.FileFormat = "mov";
+    EXPECT_FALSE(task.AddOutputFile(name, &o));
+    EXPECT_EQ(task.LastErrorMessage(), name + ": is the input file " + source.string() + ", which is never overwritten");
+    EXPECT_EQ(task.OutputFileCount(), 0);
+    EXPECT_EQ(bytes(), before);
+  }
 }
 
 struct TOutputErrorCase {
