@@ -249,6 +249,10 @@ void TPlayContext::ExecuteSeek() {
     // Pictures decoded from here on until the video decoder meets this
     // seek's flush marker belong to the old position: they are dropped and
     // wake no waiter.
+    // FlushSeen goes first: the video thread ends the dropping when it sees
+    // both flags set, and a FlushSeen left from the previous seek must not
+    // end this one before its marker is even queued.
+    FlushSeen = false;
     DropAfterSeek = true;
     const int serial = ++seekSerial_;
     if (audioStream_ >= 0) {
