@@ -26,6 +26,9 @@ std::string SdlError() {
 
 // With AudioMutex held.
 bool AcquireSubsystem(std::string& error) {
+  // SDL's audio brings up its event subsystem, which by default catches
+  // SIGINT and SIGTERM; the program must stay stoppable by them.
+  if (g_users == 0) ff::SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (g_users == 0 && ff::SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     if (g_fellBack) {
       error = SdlError();

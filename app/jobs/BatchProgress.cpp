@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "editing/CropGeometry.h"
+
 namespace qv {
 namespace {
 
@@ -19,10 +21,6 @@ std::string ExtensionOf(const std::string& path) {
   const size_t dot = path.find_last_of('.');
   if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
   return path.substr(dot);
-}
-
-int RoundHalfEven(double value) {
-  return static_cast<int>(std::nearbyint(value));  // the default rounding mode: halves to even
 }
 
 }  // namespace
@@ -49,10 +47,10 @@ TFitRect FitPicture(int sourceWidth, int sourceHeight, int boxWidth, int boxHeig
   const double a = static_cast<double>(sourceWidth) / boxWidth;
   const double b = static_cast<double>(sourceHeight) / boxHeight;
   if (a >= b) {
-    const int margin = RoundHalfEven((boxHeight - sourceHeight / a) / 2);
+    const auto margin = static_cast<int>(RoundHalfEven((boxHeight - sourceHeight / a) / 2));
     return {0, margin, boxWidth, boxHeight - 2 * margin};
   }
-  const int margin = RoundHalfEven((boxWidth - sourceWidth / b) / 2);
+  const auto margin = static_cast<int>(RoundHalfEven((boxWidth - sourceWidth / b) / 2));
   return {margin, 0, boxWidth - 2 * margin, boxHeight};
 }
 

@@ -21,3 +21,35 @@ TlvFilesRecord NewJobRecord(int32_t slot, const std::string& fileName, const std
   r.ZoomMode = zoomMode;
   return r;
 }
+
+qv::TCropValues CropValuesOf(const TlvFilesRecord& r) {
+  qv::TCropValues v;
+  v.crop = qv::TCropMargins{r.CropTop, r.CropLeft, r.CropBottom, r.CropRight};
+  v.viewCrop = qv::TCropMargins{r.ViewCropTop, r.ViewCropLeft, r.ViewCropBottom, r.ViewCropRight};
+  v.zoomMode = r.ZoomMode;
+  v.brightness = r.Brightness;
+  v.contrast = r.Contrast;
+  v.saturation = r.Saturation;
+  v.exposure = r.Exposure;
+  v.processText = r.ProcessText;
+  v.processImage = r.ProcessImage;
+  return v;
+}
+
+void StoreCropValues(const qv::TCropValues& v, TlvFilesRecord& r) {
+  r.CropTop = v.crop.top;
+  r.CropLeft = v.crop.left;
+  r.CropBottom = v.crop.bottom;
+  r.CropRight = v.crop.right;
+  r.ViewCropTop = v.viewCrop.top;
+  r.ViewCropLeft = v.viewCrop.left;
+  r.ViewCropBottom = v.viewCrop.bottom;
+  r.ViewCropRight = v.viewCrop.right;
+  r.ZoomMode = v.zoomMode;
+  r.Brightness = v.brightness;
+  r.Contrast = v.contrast;
+  r.Saturation = v.saturation;
+  r.Exposure = v.exposure;
+  r.ProcessText = v.processText;
+  r.ProcessImage = v.processImage;
+}

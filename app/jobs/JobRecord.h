@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "editing/CropGeometry.h"
 #include "editing/WaterMarkItem.h"
 
 inline constexpr int32_t kNeutralBrightness = 255;  // 0..512
@@ -44,3 +45,7 @@ struct TlvFilesRecord {
 // A record as the add command makes it: neutral edits and the given facts.
 TlvFilesRecord NewJobRecord(int32_t slot, const std::string& fileName, const std::string& outputFile,
                             int64_t durationMicroseconds, const std::string& zoomMode);
+
+// The values the crop dialog edits, and their way back into a record.
+qv::TCropValues CropValuesOf(const TlvFilesRecord& record);
+void StoreCropValues(const qv::TCropValues& values, TlvFilesRecord& record);

@@ -25,6 +25,8 @@
 #include "app/ui/PreferenceDialog.h"
 #include "app/ui/ProgressWindow.h"
 #include "app/ui/ShareLinks.h"
+#include "editing/ui/CropDialog.h"
+#include "editing/ui/PlayContextCropPlayer.h"
 #include "engine/component/ConvertEngine.h"
 #include "presets/ui/FormatListBox.h"
 #include "presets/ui/SettingsDialog.h"
@@ -397,6 +399,7 @@ void TfrmMain::ConnectJobList() {
   connect(imgbtnAdd, &QToolButton::clicked, jobList, &TJobList::AddFiles);
   connect(imgbtnRemove, &QToolButton::clicked, jobList, &TJobList::RemoveSelected);
   connect(imgbtnClear, &QToolButton::clicked, jobList, &TJobList::ClearAll);
+  connect(mnuEditCrop, &QAction::triggered, this, &TfrmMain::mnuEditCropClick);
   connect(mnuEditInformation, &QAction::triggered, this, [this] {
     if (const TlvFilesRecord* record = jobList->RecordOf(jobList->SelectedRow()))
       ShowFileInformation(record->FileName);
@@ -418,6 +421,7 @@ void TfrmMain::UpdateListCommands() {
   mnuEditRemove->setEnabled(selected);
   mnuEditClear->setEnabled(selected);
   mnuEditInformation->setEnabled(selected);
+  mnuEditCrop->setEnabled(selected);
 }
 
 void TfrmMain::paintEvent(QPaintEvent*) {
@@ -493,6 +497,27 @@ void TfrmMain::mnuHelpAboutClick() {
 
 void TfrmMain::ShowFileInformation(const std::string& fileName) {
   FileInfoDialog().ShowFileInfo(fileName);
+}
+
+void TfrmMain::mnuEditCropClick() {
+  const int row = jobList->SelectedRow();
+  TlvFilesRecord* record = jobList->RecordOf(row);
+  if (!record) return;
+  // The dialog plays the file itself: the preview stops first.
+  if (!preview_.Stopped()) btnStopClick();
+  // A fresh dialog for every opening.
+  delete crop_;
+  std::unique_ptr<ICropPlayer> player =
+      cropPlayerFactory_ ? cropPlayerFactory_()
+                         : std::make_unique<TPlayContextCropPlayer>(qv::ExecutableFolder() + "LibAV");
+  crop_ = new TfrmCrop(std::move(player), global_->Settings(), this);
+  crop_->SetJob(record->FileName, CropValuesOf(*record));
+  crop_->exec();
+  // The list may have changed while the dialog was open: write only into
+  // the row it was opened for, when that row still holds the same record.
+  if (crop_->HasResult() && jobList->RecordOf(row) == record) StoreCropValues(crop_->Result(), *record);
+  crop_->deleteLater();
+  crop_ = nullptr;
 }
 
 void TfrmMain::ShareClick(int index) {

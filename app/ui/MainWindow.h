@@ -15,6 +15,7 @@
 #include "app/jobs/BatchEffects.h"
 #include "app/jobs/PreviewRules.h"
 #include "app/ui/PreviewPlayer.h"
+#include "editing/ui/CropPlayer.h"
 #include "engine/options/EngineRecords.h"
 
 class TConvertEngine;
@@ -42,6 +43,7 @@ class TfmDirectory;
 class TfrmPreference;
 class TfrmAbout;
 class TfrmSettings;
+class TfrmCrop;
 class TfrmFileInfo;
 class TfrmProgress;
 class TTrackBar2;
@@ -150,6 +152,14 @@ class TfrmMain : public QWidget {
   // Shows the file information window for a file (the Edit menu's
   // information command, for the selected row).
   void ShowFileInformation(const std::string& fileName);
+  // The Edit menu's crop command: a new crop dialog for the selected row,
+  // whose record takes the dialog's values on OK.
+  void mnuEditCropClick();
+  // The crop dialog while it is open (null otherwise).
+  TfrmCrop* CropDialog() const { return crop_; }
+  // Makes the player each crop dialog plays its file through (by default
+  // one on the play context).
+  void SetCropPlayerFactory(qv::TCropPlayerFactory factory) { cropPlayerFactory_ = std::move(factory); }
 
   // Start: the start button and the menus' Start entries.
   void btnStartClick();
@@ -252,6 +262,8 @@ class TfrmMain : public QWidget {
   TfrmAbout* about_ = nullptr;
   TfrmSettings* settings_ = nullptr;
   TfrmFileInfo* fileInfo_ = nullptr;
+  TfrmCrop* crop_ = nullptr;
+  qv::TCropPlayerFactory cropPlayerFactory_;
   TfrmProgress* progress_ = nullptr;
   bool shown_ = false;
 

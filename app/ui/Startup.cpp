@@ -4,6 +4,8 @@
 #include <QGuiApplication>
 #include <QLabel>
 #include <QScreen>
+#include <QSlider>
+#include <QSpinBox>
 #include <QTimer>
 #include <QUrl>
 #include <cstdio>
@@ -17,6 +19,7 @@
 #include "app/ui/DirectoryDialog.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/PreferenceDialog.h"
+#include "editing/ui/CropDialog.h"
 #include "presets/ui/FormatListBox.h"
 #include "widgets/MessageBoxes.h"
 #include "widgets/Style.h"
@@ -65,6 +68,33 @@ void OpenStartWindow(TfrmMain& main, const QString& name) {
           [&main, play] { QTimer::singleShot(0, &main, play); }, Qt::SingleShotConnection);
     else
       play();
+  } else if (name == QLatin1String("crop")) {
+    // The crop dialog for the first file once it is in the list, with a
+    // sample crop and brightness as soon as a picture shows.
+    auto open = [&main] {
+      if (main.jobList->RowCount() == 0) return;
+      main.jobList->SelectRow(0);
+      auto* sample = new QTimer(&main);
+      QObject::connect(sample, &QTimer::timeout, &main, [&main, sample] {
+        TfrmCrop* dialog = main.CropDialog();
+        if (!dialog || !dialog->CroppingReady()) return;
+        const TPictureArea area = dialog->PictureArea();
+        dialog->spedUp->setValue(area.height / 8);
+        dialog->spedDown->setValue(area.height / 8);
+        dialog->spedLeft->setValue(area.width / 8);
+        dialog->spedRight->setValue(area.width / 8);
+        dialog->trcBrightness->setValue(340);
+        sample->deleteLater();
+      });
+      sample->start(50);
+      main.mnuEditCropClick();
+    };
+    if (main.jobList->IsAdding() || main.jobList->RowCount() == 0)
+      QObject::connect(
+          main.jobList, &TJobList::addingFinished, &main,
+          [&main, open] { QTimer::singleShot(0, &main, open); }, Qt::SingleShotConnection);
+    else
+      open();
   } else if (name.startsWith(kFileInfoPrefix)) {
     main.ShowFileInformation(name.mid(kFileInfoPrefix.size()).toStdString());
   }
@@ -76,7 +106,7 @@ bool IsKnownStartWindow(const QString& name) {
   return name == QLatin1String("formats") || name == QLatin1String("preferences") ||
          name == QLatin1String("folders") || name == QLatin1String("about") ||
          name == QLatin1String("settings") || name == QLatin1String("progress") ||
-         name == QLatin1String("playing") ||
+         name == QLatin1String("crop") || name == QLatin1String("playing") ||
          (name.startsWith(kFileInfoPrefix) && name.size() > kFileInfoPrefix.size());
 }
 

@@ -9,8 +9,10 @@ namespace qv::ui {
 struct TWindowOptions {
   // A window to open once the main window shows, for screenshots and manual
   // checks: "formats" (the open format list), "preferences", "folders" (the
-  // folder chooser), "about", "settings" (the output settings) or
-  // "fileinfo=FILE" (the file information window for FILE); empty for none.
+  // folder chooser), "about", "settings" (the output settings), "progress"
+  // (converts the files), "crop" (the crop dialog for the first file, with a
+  // sample crop and brightness) or "fileinfo=FILE" (the file information
+  // window for FILE); empty for none.
   QString showOnStart;
 };
 

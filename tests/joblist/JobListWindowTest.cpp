@@ -9,10 +9,12 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "FakeCropPlayer.h"
 #include "JobListTestSupport.h"
 #include "app/joblist/JobListView.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/Startup.h"
+#include "editing/ui/CropDialog.h"
 #include "probe/ui/FileInfoDialog.h"
 
 namespace {
@@ -55,8 +57,10 @@ TEST_F(JobListWindowTest, TheCommandsFollowTheRowsAndTheSelection) {
   ASSERT_TRUE(WaitUntil([&] { return !main_->jobList->IsAdding(); }));
   ASSERT_EQ(main_->jobList->RowCount(), 2);
   EXPECT_EQ(enabled(), "111111111");
-  // Commands of features still to come stay off; Start is always offered.
-  EXPECT_FALSE(main_->mnuEditCrop->isEnabled());
+  // Crop follows the selection; commands of features still to come stay
+  // off; Start is always offered.
+  EXPECT_TRUE(main_->mnuEditCrop->isEnabled());
+  EXPECT_FALSE(main_->mnuEditTrim->isEnabled());
   EXPECT_TRUE(main_->imgbtnStart->isEnabled());
 
   // Video Information shows the selected row's file.
@@ -111,6 +115,44 @@ TEST_F(JobListWindowTest, TheFilesOfTheProgramsArgumentsAreAddedLikeDroppedOnes)
   ASSERT_TRUE(WaitUntil([&] { return !main_->jobList->IsAdding(); }));
   ASSERT_EQ(main_->jobList->RowCount(), 1);
   EXPECT_EQ(main_->jobList->Model().Caption(0), Path(Fixture::Mp4H264Aac));
+}
+
+TEST_F(JobListWindowTest, CropOpensAFreshDialogForTheSelectedRowAndOkStoresItsValues) {
+  main_->jobList->AddPaths({Path(Fixture::Mp4H264Aac), Path(Fixture::VideoOnly)}, false);
+  ASSERT_TRUE(WaitUntil([&] { return !main_->jobList->IsAdding(); }));
+  ASSERT_EQ(main_->jobList->RowCount(), 2);
+  main_->jobList->SelectRow(-1);
+  EXPECT_FALSE(main_->mnuEditCrop->isEnabled());
+  main_->jobList->SelectRow(1);
+  ASSERT_TRUE(main_->mnuEditCrop->isEnabled());
+
+  qv::test::TFakeCropPlayer::TLog log;
+  main_->SetCropPlayerFactory([&] {
+    return std::make_unique<qv::test::TFakeCropPlayer>(qv::test::TFakeCropPlayer::TScript{}, &log);
+  });
+  // First Cancel, then OK with a contrast change: only OK writes.
+  std::vector<qv::ui::TfrmCrop*> dialogs;
+  for (const bool ok : {false, true}) {
+    QTimer::singleShot(0, main_.get(), [&, ok] {
+      qv::ui::TfrmCrop* dialog = main_->CropDialog();
+      ASSERT_NE(dialog, nullptr);
+      QCoreApplication::processEvents();  // the file opens once the window shows
+      dialogs.push_back(dialog);
+      EXPECT_TRUE(dialog->isVisible());
+      dialog->trcContrast->setValue(33);
+      if (ok)
+        dialog->btnOk->click();
+      else
+        dialog->btnCancel->click();
+    });
+    main_->mnuEditCrop->trigger();
+    EXPECT_EQ(main_->CropDialog(), nullptr);
+    if (!ok) EXPECT_EQ(main_->jobList->RecordOf(1)->Contrast, 0);
+  }
+  ASSERT_EQ(dialogs.size(), 2u);
+  EXPECT_EQ(log.calls.front(), "Open " + Path(Fixture::VideoOnly).toStdString());
+  EXPECT_EQ(main_->jobList->RecordOf(1)->Contrast, 33);
+  EXPECT_EQ(main_->jobList->RecordOf(0)->Contrast, 0);
 }
 
 }  // namespace

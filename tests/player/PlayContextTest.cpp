@@ -1,5 +1,6 @@
 // The play context on fixtures, with SDL's dummy audio and a recording sink.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cmath>
@@ -43,6 +44,17 @@ class PlayContextTest : public test::PlayerLibraryTest {
   TPlayerEventQueue events_;
   test::TEventCollector collector_{events_};
 };
+
+TEST_F(PlayContextTest, PlayingLeavesTheTerminationSignalsAlone) {
+  // A program that plays must still end on SIGTERM (logout, kill) and SIGINT.
+  auto c = Open(Fixture::MovMpeg4Pcm);
+  ASSERT_TRUE(c);
+  for (int signal : {SIGTERM, SIGINT}) {
+    struct sigaction now {};
+    ASSERT_EQ(sigaction(signal, nullptr, &now), 0);
+    EXPECT_EQ(now.sa_handler, SIG_DFL) << "signal " << signal;
+  }
+}
 
 TEST_F(PlayContextTest, PicturesFollowTheAudioClockAndHoldStillWhilePaused) {
   auto c = Open(Fixture::Mp4H264Aac);

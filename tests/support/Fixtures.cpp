@@ -154,6 +154,20 @@ std::vector<FixtureInfo> MakeTable() {
     s.durationSec = 1.0;
     add(Fixture::OddSizeMjpeg, "odd-size.avi", s, "avi", "mjpeg", "pcm_s16le");
   }
+  {
+    // A wide picture between black bars, the bars off the codec's block grid.
+    MediaSpec s = Media("mp4", "mpeg4", "");
+    s.barTop = 30;
+    s.barBottom = 34;
+    s.durationSec = 1.0;
+    add(Fixture::Letterbox, "letterbox.mp4", s, kMov, "mpeg4", "");
+  }
+  {
+    MediaSpec s = Media("mp4", "mpeg4", "");
+    s.dark = true;
+    s.durationSec = 1.0;
+    add(Fixture::DarkScene, "dark-scene.mp4", s, kMov, "mpeg4", "");
+  }
   for (FixtureInfo& f : t) {
     if (f.media.videoCodec.empty()) f.media.width = f.media.height = 0;
     if (f.media.audioCodec.empty()) f.media.sampleRate = f.media.channels = 0;

@@ -43,6 +43,8 @@ enum class Fixture {
   Audio32k,
   Video30Fps,
   OddSizeMjpeg,
+  Letterbox,
+  DarkScene,
 };
 
 // The demuxer name of MOV and MP4 files, as the libraries report it.
@@ -81,6 +83,12 @@ struct MediaSpec {
   // The sound begins this late after the picture and ends at audioEndSec
   // (0: with the content).
   double audioStartSec = 0, audioEndSec = 0;
+  // Black bars (luma 16) of these sizes around the picture; the pattern and
+  // its frame marker fill what is left.
+  int barTop = 0, barBottom = 0, barLeft = 0, barRight = 0;
+  // A dim scene: the pattern in luma 17..48 without the frame marker.
+  bool dark = false;
+  bool HasBars() const { return barTop > 0 || barBottom > 0 || barLeft > 0 || barRight > 0; }
 };
 
 // One row of the fixture table: the file's name, how it is written and what
@@ -148,6 +156,13 @@ struct DecodedVideo {
   std::vector<double> times;  // presentation time in seconds per picture
 };
 DecodedVideo DecodeVideo(const std::filesystem::path& file, int maxFrames = 1 << 20);
+
+// Up to maxFrames decoded pictures as packed 24-bit blue, green, red rows.
+struct BgrPicture {
+  int width = 0, height = 0;
+  std::vector<uint8_t> bgr;  // width * 3 bytes per row, row 0 at the top
+};
+std::vector<BgrPicture> DecodeBgrPictures(const std::filesystem::path& file, int maxFrames = 1 << 20);
 
 // Decodes the first audio stream and returns its RMS level in dBFS.
 double DecodeAudioRmsDbfs(const std::filesystem::path& file);

@@ -189,6 +189,31 @@ DecodedVideo DecodeVideo(const std::filesystem::path& file, int maxFrames) {
   return out;
 }
 
+std::vector<BgrPicture> DecodeBgrPictures(const std::filesystem::path& file, int maxFrames) {
+  InputPtr ic = OpenInput(file);
+  const int index =
+      Check(av_find_best_stream(ic.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0), "video stream");
+  CodecCtxPtr dec = OpenDecoder(*ic->streams[index]);
+  std::vector<BgrPicture> out;
+  SwsPtr toBgr;
+  DecodeStream(*ic, index, *dec, [&](const AVFrame& f) {
+    toBgr.reset(sws_getCachedContext(toBgr.release(), f.width, f.height, static_cast<AVPixelFormat>(f.format),
+                                     f.width, f.height, AV_PIX_FMT_BGR24, SWS_POINT, nullptr, nullptr,
+                                     nullptr));
+    if (!toBgr) throw std::runtime_error("no conversion to BGR");
+    BgrPicture p;
+    p.width = f.width;
+    p.height = f.height;
+    p.bgr.resize(static_cast<size_t>(f.width) * f.height * 3);
+    uint8_t* dst[4] = {p.bgr.data(), nullptr, nullptr, nullptr};
+    int dstStride[4] = {f.width * 3, 0, 0, 0};
+    sws_scale(toBgr.get(), f.data, f.linesize, 0, f.height, dst, dstStride);
+    out.push_back(std::move(p));
+    return static_cast<int>(out.size()) < maxFrames;
+  });
+  return out;
+}
+
 const StreamFacts* MediaFacts::First(int type) const {
   for (const StreamFacts& s : streams)
     if (s.type == type) return &s;

@@ -26,27 +26,42 @@ const AVCodec* FindEncoder(const std::string& name) {
 }
 
 // The picture: a frame-index band on top, below it a diagonal ramp that
-// drifts and a bright square that travels, over a fixed colour ramp.
-void DrawPattern(AVFrame& f, int index) {
-  const int w = f.width, h = f.height;
+// drifts and a bright square that travels, over a fixed colour ramp; inside
+// black bars when the spec asks for them.
+void DrawPattern(AVFrame& f, int index, const MediaSpec& s) {
+  const int fw = f.width, fh = f.height;
+  const bool bars = s.HasBars() && fw == s.width && fh == s.height;
+  const int x0 = bars ? s.barLeft : 0, y0 = bars ? s.barTop : 0;
+  const int w = bars ? fw - s.barLeft - s.barRight : fw, h = bars ? fh - s.barTop - s.barBottom : fh;
   const int box = std::max(2, h / 4);
   const int boxX = (index * 4) % std::max(1, w - box), boxY = h / 2 - box / 2;
-  for (int y = 0; y < h; ++y) {
+  for (int y = 0; y < fh; ++y) {
     uint8_t* row = f.data[0] + static_cast<ptrdiff_t>(y) * f.linesize[0];
-    for (int x = 0; x < w; ++x) {
-      const bool inBox = x >= boxX && x < boxX + box && y >= boxY && y < boxY + box;
-      row[x] = inBox ? 200 : static_cast<uint8_t>(48 + ((x + y + 3 * index) & 127));
+    for (int x = 0; x < fw; ++x) {
+      const int cx = x - x0, cy = y - y0;
+      if (cx < 0 || cy < 0 || cx >= w || cy >= h) {
+        row[x] = 16;
+        continue;
+      }
+      const bool inBox = cx >= boxX && cx < boxX + box && cy >= boxY && cy < boxY + box;
+      if (s.dark)
+        row[x] = inBox ? 60 : static_cast<uint8_t>(17 + ((cx + cy + 3 * index) & 31));
+      else
+        row[x] = inBox ? 200 : static_cast<uint8_t>(48 + ((cx + cy + 3 * index) & 127));
     }
   }
-  DrawFrameMarker(f.data[0], f.linesize[0], w, h, index);
-  const int cw = (w + 1) / 2, ch = (h + 1) / 2, band = std::max(1, h / 8);
+  if (!s.dark)
+    DrawFrameMarker(f.data[0] + static_cast<ptrdiff_t>(y0) * f.linesize[0] + x0, f.linesize[0], w, h, index);
+  const int cw = (fw + 1) / 2, ch = (fh + 1) / 2, band = std::max(1, h / 8);
   for (int y = 0; y < ch; ++y) {
     uint8_t* u = f.data[1] + static_cast<ptrdiff_t>(y) * f.linesize[1];
     uint8_t* v = f.data[2] + static_cast<ptrdiff_t>(y) * f.linesize[2];
-    const bool neutral = 2 * y < band + 2;  // keep the marker band grey
+    const int cy = 2 * y - y0;
+    const bool neutral = cy < band + 2 || 2 * y >= y0 + h;  // the marker band and the bars stay grey
     for (int x = 0; x < cw; ++x) {
-      u[x] = neutral ? 128 : static_cast<uint8_t>(96 + x * 64 / cw);
-      v[x] = neutral ? 128 : static_cast<uint8_t>(160 - y * 64 / ch);
+      const bool bar = 2 * x < x0 || 2 * x >= x0 + w;
+      u[x] = neutral || bar ? 128 : static_cast<uint8_t>(96 + x * 64 / cw);
+      v[x] = neutral || bar ? 128 : static_cast<uint8_t>(160 - y * 64 / ch);
     }
   }
 }
@@ -236,7 +251,7 @@ class Writer {
       OpenVideo();
     }
     Check(av_frame_make_writable(pattern_.get()), "picture buffer");
-    DrawPattern(*pattern_, static_cast<int>(nextFrame_));
+    DrawPattern(*pattern_, static_cast<int>(nextFrame_), s_);
     AVFrame* f = pattern_.get();
     if (sws_) {
       Check(av_frame_make_writable(converted_.get()), "picture buffer");
