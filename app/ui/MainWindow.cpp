@@ -21,6 +21,7 @@
 #include "app/ui/AboutDialog.h"
 #include "app/ui/Application.h"
 #include "app/ui/DirectoryDialog.h"
+#include "app/ui/OravurPreviewPlayer.h"
 #include "app/ui/PreferenceDialog.h"
 #include "app/ui/ProgressWindow.h"
 #include "app/ui/ShareLinks.h"
@@ -119,6 +120,7 @@ TfrmMain::TfrmMain(QWidget* parent) : QWidget(parent, Qt::Window | Qt::Frameless
   ConnectJobList();
   ConnectPreview();
   ConnectEngine();
+  SetPreviewPlayer(std::make_unique<TOravurPreviewPlayer>());
 }
 
 TfrmMain::~TfrmMain() {

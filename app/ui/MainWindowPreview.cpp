@@ -330,6 +330,9 @@ void TfrmMain::PlayerFileOpen(TPreviewFileOpen& info) {
 }
 
 void TfrmMain::PlayerPosition(int64_t APTS) {
+  // A position reported after Stop or the end (the last one on its way, or
+  // the rewind's) leaves the cleared labels and bar alone.
+  if (preview_.Stopped()) return;
   lblPosition->setText(QString::fromStdString(qv::PreviewTimeText(APTS)));
   if (!seeking_ && preview_.DurationUs() > 0)
     trcPosition->SetPositionL(qv::BarPositionFor(APTS, preview_.DurationUs(), trcPosition->Max()));

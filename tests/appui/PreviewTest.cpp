@@ -236,6 +236,11 @@ TEST_F(PreviewTest, AfterTheEndTheLabelsAreClearedAndPlayStartsFromTheBeginning)
   EXPECT_EQ(player_->seeks[0].flags, qv::ui::kPreviewSeekAny);
   EXPECT_EQ(player_->seeks[0].position, 0);
   EXPECT_TRUE(player_->paused);
+  // The last position and the rewind may be reported after the end.
+  main_->PlayerPosition(4'040'000);
+  main_->PlayerPosition(0);
+  EXPECT_EQ(main_->lblPosition->text(), "00:00:00");
+  EXPECT_EQ(main_->trcPosition->PositionL(), 0);
   main_->imgbtnPlay->click();
   EXPECT_EQ(player_->opened.size(), 2u);
   EXPECT_EQ(Controls(), "01111");
