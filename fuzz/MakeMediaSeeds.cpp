@@ -29,16 +29,16 @@ int main(int argc, char** argv) {
       {"clip.mpg", "mpeg", "mpeg1video", "mp2"},    {"clip.asf", "asf", "wmv2", "wmav2"},
   };
   for (const TSeed& seed : seeds) {
-    qv::test::MediaSpec spec;
-    spec.container = seed.container;
-    spec.videoCodec = seed.video;
-    spec.audioCodec = seed.audio;
-    spec.width = 64, spec.height = 48;
-    spec.sampleRate = 22050, spec.channels = 1;
-    spec.durationSec = 0.4;
-    if (std::string(seed.audio) == "libopus") spec.sampleRate = 48000;
+    qv::test::MediaSpec media;
+    media.container = seed.container;
+    media.videoCodec = seed.video;
+    media.audioCodec = seed.audio;
+    media.width = 64, media.height = 48;
+    media.sampleRate = 22050, media.channels = 1;
+    media.durationSec = 0.4;
+    if (std::string(seed.audio) == "libopus") media.sampleRate = 48000;
     try {
-      qv::test::WriteTestMedia(spec, dir / seed.name);
+      qv::test::WriteTestMedia(media, dir / seed.name);
     } catch (const std::exception& e) {
       std::fprintf(stderr, "%s: %s\n", seed.name, e.what());
       return 1;

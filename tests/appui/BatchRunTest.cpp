@@ -62,13 +62,13 @@ class BatchRunTest : public qv::test::JobListTestBase {
   }
   // A clip long enough that a file is still converting when the test acts.
   QString LongSource(const std::string& name) {
-    qv::test::MediaSpec spec;
-    spec.container = "mov";
-    spec.videoCodec = "mpeg4";
-    spec.audioCodec = "pcm_s16le";
-    spec.durationSec = 40;
+    qv::test::MediaSpec media;
+    media.container = "mov";
+    media.videoCodec = "mpeg4";
+    media.audioCodec = "pcm_s16le";
+    media.durationSec = 40;
     const fs::path to = sources_ / name;
-    qv::test::WriteTestMedia(spec, to);
+    qv::test::WriteTestMedia(media, to);
     return QString::fromStdString(to.string());
   }
   void AddRows(const QStringList& files) {

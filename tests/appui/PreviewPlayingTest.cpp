@@ -89,12 +89,12 @@ TEST_F(PreviewPlayingTest, PlayOnAnEmptyListOpensTheAddDialogAndPlaysTheFirstRow
 }
 
 TEST_F(PreviewPlayingTest, AFileOfUnknownLengthOpensWithThePositionBarOff) {
-  qv::test::MediaSpec spec;
-  spec.container = "h264";
-  spec.videoCodec = "libx264";
-  spec.durationSec = 1.0;
+  qv::test::MediaSpec media;
+  media.container = "h264";
+  media.videoCodec = "libx264";
+  media.durationSec = 1.0;
   const fs::path raw = out_.path() / "raw.h264";
-  qv::test::WriteTestMedia(spec, raw);
+  qv::test::WriteTestMedia(media, raw);
   auto record = std::make_unique<TlvFilesRecord>();
   record->FileName = raw.string();
   TJobSource source;

@@ -59,7 +59,7 @@ class CropConversionTest : public testing::Test {
 
 TEST_F(CropConversionTest, AutoCropInTheDialogRemovesTheBarsFromTheConversion) {
   const fs::path clip = test::FixturePath(Fixture::Letterbox);
-  const test::MediaSpec& spec = test::FixtureFacts(Fixture::Letterbox).media;
+  const test::MediaSpec& media = test::FixtureFacts(Fixture::Letterbox).media;
   TlvFilesRecord record = NewJobRecord(0, clip.string(), "", 1'000'000, "lbox");
 
   {
@@ -78,10 +78,10 @@ TEST_F(CropConversionTest, AutoCropInTheDialogRemovesTheBarsFromTheConversion) {
     ASSERT_TRUE(dialog.HasResult());
     StoreCropValues(dialog.Result(), record);
   }
-  EXPECT_GE(record.CropTop, spec.barTop - 2);
-  EXPECT_LE(record.CropTop, spec.barTop);
-  EXPECT_GE(record.CropBottom, spec.barBottom - 2);
-  EXPECT_LE(record.CropBottom, spec.barBottom);
+  EXPECT_GE(record.CropTop, media.barTop - 2);
+  EXPECT_LE(record.CropTop, media.barTop);
+  EXPECT_GE(record.CropBottom, media.barBottom - 2);
+  EXPECT_LE(record.CropBottom, media.barBottom);
   EXPECT_EQ(record.CropLeft, 0);
   EXPECT_EQ(record.CropRight, 0);
 

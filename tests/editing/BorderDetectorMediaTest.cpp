@@ -26,7 +26,7 @@ std::vector<TFrameBitmap> SampledFrames(test::Fixture fixture) {
 }
 
 TEST(BorderDetectorMedia, FindsTheBarsOfALetterboxedClip) {
-  const test::MediaSpec& spec = test::FixtureFacts(test::Fixture::Letterbox).media;
+  const test::MediaSpec& media = test::FixtureFacts(test::Fixture::Letterbox).media;
   const std::vector<TFrameBitmap> frames = SampledFrames(test::Fixture::Letterbox);
   ASSERT_GE(frames.size(), 4u);
   TBorderDetector d;
@@ -34,10 +34,10 @@ TEST(BorderDetectorMedia, FindsTheBarsOfALetterboxedClip) {
   EXPECT_EQ(d.FramesUsed(), static_cast<int>(frames.size()));
   const TCropMargins found = d.Borders();
   // Within 2 pixels of the bars, and never into the picture.
-  EXPECT_LE(found.top, spec.barTop);
-  EXPECT_GE(found.top, spec.barTop - 2);
-  EXPECT_LE(found.bottom, spec.barBottom);
-  EXPECT_GE(found.bottom, spec.barBottom - 2);
+  EXPECT_LE(found.top, media.barTop);
+  EXPECT_GE(found.top, media.barTop - 2);
+  EXPECT_LE(found.bottom, media.barBottom);
+  EXPECT_GE(found.bottom, media.barBottom - 2);
   EXPECT_EQ(found.left, 0);
   EXPECT_EQ(found.right, 0);
 }

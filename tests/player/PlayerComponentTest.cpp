@@ -347,12 +347,12 @@ TEST_F(PlayerComponentTest, FilesWithoutAPictureSizeReportMinusOne) {
 
 TEST_F(PlayerComponentTest, AFileOfUnknownDurationReportsMinusOneAndPositionsAreNotClamped) {
   test::TempDir dir;
-  test::MediaSpec spec;
-  spec.container = "h264";
-  spec.videoCodec = "libx264";
-  spec.durationSec = 1.0;
+  test::MediaSpec media;
+  media.container = "h264";
+  media.videoCodec = "libx264";
+  media.durationSec = 1.0;
   const auto file = dir / "raw.h264";
-  test::WriteTestMedia(spec, file);
+  test::WriteTestMedia(media, file);
   ROZOravur player;
   TSeen seen;
   Record(player, seen);

@@ -27,7 +27,7 @@ const AVCodec* FindEncoder(const std::string& name) {
 
 // The picture: a frame-index band on top, below it a diagonal ramp that
 // drifts and a bright square that travels, over a fixed colour ramp; inside
-// black bars when the spec asks for them.
+// black bars when the description asks for them.
 void DrawPattern(AVFrame& f, int index, const MediaSpec& s) {
   const int fw = f.width, fh = f.height;
   const bool bars = s.HasBars() && fw == s.width && fh == s.height;
