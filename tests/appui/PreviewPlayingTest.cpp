@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <set>
 
-#include "JobListTestSupport.h"
+#include "MainPreviewTestSupport.h"
 #include "app/joblist/JobListModel.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/OravurPreviewPlayer.h"
@@ -23,39 +23,15 @@ using qv::test::Fixture;
 using qv::test::WaitUntil;
 using qv::ui::TfrmMain;
 
-class PreviewPlayingTest : public qv::test::JobListTestBase {
+class PreviewPlayingTest : public qv::test::MainPreviewTestBase {
  protected:
   static void SetUpTestSuite() { ::setenv("SDL_AUDIODRIVER", "dummy", 1); }
   void SetUp() override {
-    JobListTestBase::SetUp();
-    snaps_ = out_.path() / "snaps";
-    qv::IniFile(SettingsPath()).WriteString("settings", "SnapOutPutDir", snaps_.string());
-    main_ = std::make_unique<TfrmMain>();
-    main_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(main_.get()));
+    MainPreviewTestBase::SetUp();
+    ASSERT_NO_FATAL_FAILURE(ShowMainWindow());
     player_ = dynamic_cast<qv::ui::TOravurPreviewPlayer*>(main_->PreviewPlayer());
     ASSERT_NE(player_, nullptr);
     ASSERT_TRUE(player_->LibrariesLoaded()) << main_->Log().join('\n').toStdString();
-  }
-  void TearDown() override {
-    boxes_.answer = QMessageBox::Yes;
-    if (main_) main_->close();
-    main_.reset();
-    JobListTestBase::TearDown();
-  }
-  void AddRows(std::initializer_list<Fixture> fixtures) {
-    for (Fixture f : fixtures) answer_.append(Path(f));
-    AddAndWait(*main_->jobList);
-    ASSERT_EQ(main_->jobList->RowCount(), static_cast<int>(fixtures.size()));
-  }
-  // play, pause, stop, snapshot, position bar as 0/1.
-  std::string Controls() const {
-    std::string s;
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{main_->imgbtnPlay, main_->imgbtnPause, main_->imgbtnStop,
-                                         main_->imgbtnSnapshot, main_->trcPosition})
-      s += w->isEnabled() ? '1' : '0';
-    return s;
   }
   const std::string& Playing() const { return player_->Player().FileName(); }
   // The time of the picture on the screen; -1 when none is shown.
@@ -66,9 +42,7 @@ class PreviewPlayingTest : public qv::test::JobListTestBase {
   }
   std::string Log() const { return main_->Log().join('\n').toStdString(); }
 
-  std::unique_ptr<TfrmMain> main_;
   qv::ui::TOravurPreviewPlayer* player_ = nullptr;
-  fs::path snaps_;
 };
 
 TEST_F(PreviewPlayingTest, PlayOnAnEmptyListOpensTheAddDialogAndPlaysTheFirstRow) {

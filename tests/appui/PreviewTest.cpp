@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <set>
 
-#include "JobListTestSupport.h"
+#include "MainPreviewTestSupport.h"
 #include "app/ui/MainWindow.h"
 #include "widgets/TrackBar2.h"
 
@@ -66,38 +66,14 @@ class TScriptedPlayer : public qv::ui::IPreviewPlayer {
   bool mute = false;
 };
 
-class PreviewTest : public qv::test::JobListTestBase {
+class PreviewTest : public qv::test::MainPreviewTestBase {
  protected:
   void SetUp() override {
-    JobListTestBase::SetUp();
-    snaps_ = out_.path() / "snaps";
-    qv::IniFile(SettingsPath()).WriteString("settings", "SnapOutPutDir", snaps_.string());
-    main_ = std::make_unique<TfrmMain>();
+    MainPreviewTestBase::SetUp();
     auto player = std::make_unique<TScriptedPlayer>();
     player_ = player.get();
     main_->SetPreviewPlayer(std::move(player));
-    main_->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(main_.get()));
-  }
-  void TearDown() override {
-    boxes_.answer = QMessageBox::Yes;
-    main_->close();
-    main_.reset();
-    JobListTestBase::TearDown();
-  }
-  void AddRows(std::initializer_list<Fixture> fixtures) {
-    for (Fixture f : fixtures) answer_.append(Path(f));
-    AddAndWait(*main_->jobList);
-    ASSERT_EQ(main_->jobList->RowCount(), static_cast<int>(fixtures.size()));
-  }
-  // play, pause, stop, snapshot, position bar as 0/1.
-  std::string Controls() const {
-    std::string s;
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{main_->imgbtnPlay, main_->imgbtnPause, main_->imgbtnStop,
-                                         main_->imgbtnSnapshot, main_->trcPosition})
-      s += w->isEnabled() ? '1' : '0';
-    return s;
+    ASSERT_NO_FATAL_FAILURE(ShowMainWindow());
   }
   std::string Neighbours() const {
     return std::string(main_->imgbtnPrevious->isEnabled() ? "1" : "0") +
@@ -108,9 +84,7 @@ class PreviewTest : public qv::test::JobListTestBase {
     QApplication::sendEvent(w, &event);
   }
 
-  std::unique_ptr<TfrmMain> main_;
   TScriptedPlayer* player_ = nullptr;
-  fs::path snaps_;
 };
 
 TEST_F(PreviewTest, PlayOnAnEmptyListOpensTheAddDialogAndThenPlaysTheFirstRow) {
