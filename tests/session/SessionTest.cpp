@@ -191,13 +191,13 @@ class SessionTest : public qv::test::UiTest {
     return text.toInt();
   }
 
-  // Saves a picture of the whole screen as DIR/NN-name.png when pictures
-  // are asked for.
+  // Saves a picture of the whole screen as DIR/SESSION-NN-name.png when
+  // pictures are asked for.
   void Picture(const char* name) {
     if (pictures_.empty()) return;
     QTest::qWait(500);  // let the windows paint what the step changed
     char file[128];
-    std::snprintf(file, sizeof file, "%02d-%s.png", ++pictureCount_, name);
+    std::snprintf(file, sizeof file, "%s-%02d-%s.png", sessionName_, ++pictureCount_, name);
     QScreen* screen = QGuiApplication::primaryScreen();
     ASSERT_NE(screen, nullptr);
     const QPixmap shot = screen->grabWindow(0);
@@ -413,7 +413,6 @@ class SessionTest : public qv::test::UiTest {
           ASSERT_TRUE(w.isVisible()) << "the batch ended before the second file was caught";
           ASSERT_LT(RowPercent(1), 100);
           if (ending == TEnding::Cancel) {
-            Picture("converting");
             QTest::mouseClick(w.btnCancel, Qt::LeftButton);
           } else {
             QTest::mouseClick(w.btnPause, Qt::LeftButton);
@@ -450,6 +449,7 @@ class SessionTest : public qv::test::UiTest {
 
   // The whole session up to the batch's end.
   void PlaySession(TEnding ending) {
+    sessionName_ = ending == TEnding::Cancel ? "cancel" : "finish";
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     ASSERT_NO_FATAL_FAILURE(AddFiles());
     ASSERT_NO_FATAL_FAILURE(ChooseFormat());
@@ -492,6 +492,7 @@ class SessionTest : public qv::test::UiTest {
   int opensBeforeBatch_ = 0;
   fs::path pictures_;
   int pictureCount_ = 0;
+  const char* sessionName_ = "";
 };
 
 TEST_F(SessionTest, AWholeSessionConvertsWhatTheUserChose) {
