@@ -474,11 +474,21 @@ class SessionTest : public qv::test::UiTest {
     EXPECT_EQ(video->decodeErrors, 0) << video->firstError;
     ASSERT_FALSE(video->markers.empty());
     EXPECT_EQ(video->markers.front(), 2 * kFps);
-    EXPECT_EQ(video->sizes.front(), std::make_pair(640, 480));
+    ExpectAllSizes(*video, 640, 480);
     EXPECT_NEAR(video->endTime - video->firstTime, 3.0, 0.1);
     const qv::test::StreamFacts* audio = facts.First(1 /* AVMEDIA_TYPE_AUDIO */);
     ASSERT_NE(audio, nullptr);
     EXPECT_EQ(audio->decodeErrors, 0) << audio->firstError;
+    EXPECT_NEAR(audio->endTime - audio->firstTime, 3.0, 0.1);
+  }
+
+  static void ExpectAllSizes(const qv::test::StreamFacts& video, int width, int height) {
+    ASSERT_FALSE(video.sizes.empty());
+    for (const auto& size : video.sizes)
+      if (size != std::make_pair(width, height)) {
+        ADD_FAILURE() << "a picture of " << size.first << "x" << size.second;
+        return;
+      }
   }
 
   qv::TQtDispatcher dispatcher_;
@@ -520,11 +530,15 @@ TEST_F(SessionTest, AWholeSessionConvertsWhatTheUserChose) {
     const qv::test::StreamFacts* video = facts.First(0);
     ASSERT_NE(video, nullptr);
     EXPECT_EQ(video->decodeErrors, 0) << video->firstError;
-    ASSERT_FALSE(video->sizes.empty());
-    EXPECT_EQ(video->sizes.front(), std::make_pair(640, 480));
+    ExpectAllSizes(*video, 640, 480);
+    EXPECT_EQ(facts.demuxer, qv::test::kMov);
     const qv::test::StreamFacts* audio = facts.First(1);
     ASSERT_NE(audio, nullptr);
     EXPECT_EQ(audio->decodeErrors, 0) << audio->firstError;
+    // The mono sound on both channels of the stereo output, at its level.
+    EXPECT_EQ(audio->channels, 2);
+    for (double level : qv::test::DecodeAudioChannelRmsDbfs(file))
+      EXPECT_NEAR(level, qv::test::kToneRmsDbfs, 1.0);
     // The frame marker fills the picture inside the bars: it reads only
     // when exactly the bars were cut (the text covers it in second 1).
     int readable = 0, outsideText = 0;
