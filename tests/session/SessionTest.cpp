@@ -15,6 +15,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QScreen>
 #include <QSlider>
@@ -22,10 +23,12 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <set>
 
 #include "JobListTestSupport.h"
@@ -68,8 +71,8 @@ constexpr int kFps = 25;
 
 // Where the session puts its watermarks on the second file, in its source
 // pixels.
-constexpr int kTextLeft = 20, kTextTop = 20;
-constexpr int kLogoLeft = 540, kLogoTop = 380, kLogoSize = 48;
+constexpr int kTextLeft = 20, kTextTop = 20, kTextFrom = 1, kTextTo = 2;
+constexpr int kLogoLeft = 540, kLogoTop = 380, kLogoSize = 48, kLogoOpacity = 220;
 constexpr int kBrightness = 340;
 
 // The picture watermark: a red square.
@@ -365,9 +368,9 @@ class SessionTest : public qv::test::UiTest {
     EXPECT_EQ(record->Brightness, kBrightness);
   }
 
-  // 4. The second file: the text "DEMO" at (20, 20) for the second from 1 s
-  // to 2 s (whole seconds count: an item shown in second 1 only is gone at
-  // 2.0 s), and a picture for the whole file.
+  // 4. The second file: the text "DEMO" at (20, 20), opaque, from second 1
+  // to second 2 (whole seconds, both shown: it goes at 3.0 s), and a
+  // picture for the whole file.
   void WatermarkSecondFile() {
     main_->jobList->SelectRow(1);
     // The watermark editor drives this step once it exists; until then the
@@ -382,9 +385,10 @@ class SessionTest : public qv::test::UiTest {
     text->TextTop = kTextTop;
     text->TextWidth = extent.width();
     text->TextHeight = extent.height();
-    text->StartSecond = 1;
-    text->EndSecond = 1;
-    auto logo = std::make_unique<TWmRec>(TWmRec::NewImage(Source(kLogo).toStdString(), 8, 220));
+    text->TextOpacity = 255;
+    text->StartSecond = kTextFrom;
+    text->EndSecond = kTextTo;
+    auto logo = std::make_unique<TWmRec>(TWmRec::NewImage(Source(kLogo).toStdString(), 8, kLogoOpacity));
     logo->ImageLeft = kLogoLeft;
     logo->ImageTop = kLogoTop;
     logo->ImageWidth = logo->ImageHeight = kLogoSize;
@@ -521,7 +525,7 @@ TEST_F(SessionTest, AWholeSessionConvertsWhatTheUserChose) {
   ExpectTrimmedFirstOutput();
 
   // The second: cropped to the picture inside the bars, brighter, with the
-  // text in second 1 only and the picture throughout.
+  // text in seconds 1 and 2 only and the picture throughout.
   {
     const fs::path file = OutputOf(1);
     SCOPED_TRACE(file.string());
@@ -540,24 +544,27 @@ TEST_F(SessionTest, AWholeSessionConvertsWhatTheUserChose) {
     for (double level : qv::test::DecodeAudioChannelRmsDbfs(file))
       EXPECT_NEAR(level, qv::test::kToneRmsDbfs, 1.0);
     // The frame marker fills the picture inside the bars: it reads only
-    // when exactly the bars were cut (the text covers it in second 1).
+    // when exactly the bars were cut (the text covers it while it shows).
     int readable = 0, outsideText = 0;
     for (size_t i = 0; i < video->markers.size(); ++i) {
-      if (video->times[i] >= 1.0 && video->times[i] < 2.0) continue;
+      if (video->times[i] >= kTextFrom && video->times[i] < kTextTo + 1) continue;
       ++outsideText;
       readable += video->markers[i] >= 0 ? 1 : 0;
     }
     EXPECT_GT(readable, outsideText * 9 / 10) << readable << " of " << outsideText;
 
-    // Pictures at 0 s, 1.5 s and 2.5 s.
-    const int at15 = static_cast<int>(std::lround(1.5 * kFps)),
-              at25 = static_cast<int>(std::lround(2.5 * kFps));
-    ASSERT_GT(video->times.size(), static_cast<size_t>(at25));
-    EXPECT_NEAR(video->times[static_cast<size_t>(at15)], 1.5, 0.05);
-    EXPECT_NEAR(video->times[static_cast<size_t>(at25)], 2.5, 0.05);
-    const std::vector<qv::test::BgrPicture> out = qv::test::DecodeBgrPictures(file, at25 + 1);
+    // Pictures half a second into seconds 0 to 3, and the source's first.
+    std::map<double, int> pictureAt;  // time -> picture number
+    for (double t : {0.5, 1.5, 2.5, 3.5}) pictureAt[t] = static_cast<int>(std::lround(t * kFps));
+    std::set<int> numbers{0};
+    for (const auto& [t, number] : pictureAt) {
+      ASSERT_GT(video->times.size(), static_cast<size_t>(number));
+      EXPECT_NEAR(video->times[static_cast<size_t>(number)], t, 0.05);
+      numbers.insert(number);
+    }
+    const std::map<int, qv::test::BgrPicture> out = qv::test::DecodeBgrPicturesAt(file, numbers);
     const std::vector<qv::test::BgrPicture> in = qv::test::DecodeBgrPictures(sources_->path() / kGarden, 1);
-    ASSERT_EQ(out.size(), static_cast<size_t>(at25 + 1));
+    ASSERT_EQ(out.size(), numbers.size());
     ASSERT_EQ(in.size(), 1u);
     // Source pixels to output pixels: the crop, then 620x460 stretched to 640x480.
     auto place = [](int x, int y, int w, int h) {
@@ -567,25 +574,28 @@ TEST_F(SessionTest, AWholeSessionConvertsWhatTheUserChose) {
     };
     // No black bar left at the edges; the lower half, below the marker,
     // brighter than the source's.
-    const auto& first = out.front();
+    const qv::test::BgrPicture& first = out.at(0);
     for (QRect edge : {QRect(0, 240, 3, 200), QRect(637, 240, 3, 200), QRect(20, 477, 600, 3)})
       EXPECT_GT(MeanLevel(first, edge), 50) << "edge at " << edge.x() << "," << edge.y();
     const double before = MeanLevel(in.front(), QRect(kBars, 240, 640 - 2 * kBars, 200));
     const double after = MeanLevel(first, QRect(0, 240, 640, 200));
     EXPECT_GT(after, before * 1.15) << before << " -> " << after;
-    // The text (drawn in colour over the grey marker band) at 1.5 s only.
+    // The text, drawn in colour over the grey marker band, in whole
+    // seconds 1 and 2 only; the picture throughout (a little inside its
+    // edges, which scaling blurs).
     const TWmRec& text = *main_->jobList->RecordOf(1)->WaterMarks[0];
     const int band = (480 - 2 * kBars) / 8;
     const QRect textBox = place(text.TextLeft, text.TextTop, text.TextWidth,
                                 std::min(text.TextHeight, kBars + band - 4 - text.TextTop));
-    const double during = Share(out[static_cast<size_t>(at15)], textBox, Colourful);
-    const double after25 = Share(out[static_cast<size_t>(at25)], textBox, Colourful);
-    EXPECT_GT(during, 0.3) << "the text at 1.5 s";
-    EXPECT_LT(after25, 0.02) << "the text at 2.5 s";
-    // The picture, a little inside its edges (scaling blurs them).
     const QRect logoBox = place(kLogoLeft + 4, kLogoTop + 4, kLogoSize - 8, kLogoSize - 8);
-    for (size_t i : {size_t{0}, static_cast<size_t>(at15), static_cast<size_t>(at25)}) {
-      EXPECT_GT(Share(out[i], logoBox, Reddish), 0.9) << "the picture in frame " << i;
+    for (const auto& [t, number] : pictureAt) {
+      const qv::test::BgrPicture& p = out.at(number);
+      const double textShare = Share(p, textBox, Colourful);
+      if (t >= kTextFrom && t < kTextTo + 1)
+        EXPECT_GT(textShare, 0.3) << "the text at " << t << " s";
+      else
+        EXPECT_LT(textShare, 0.02) << "no text at " << t << " s";
+      EXPECT_GT(Share(p, logoBox, Reddish), 0.9) << "the picture at " << t << " s";
     }
   }
 
@@ -630,7 +640,7 @@ TEST_F(SessionTest, CancelDuringTheSecondFileKeepsWhatWasConverted) {
     // From the start on, in order, up to where it stopped.
     std::vector<int> read;
     for (size_t i = 0; i < video->markers.size(); ++i)
-      if (video->markers[i] >= 0 && (video->times[i] < 1.0 || video->times[i] >= 2.0))
+      if (video->markers[i] >= 0 && (video->times[i] < kTextFrom || video->times[i] >= kTextTo + 1))
         read.push_back(video->markers[i]);
     ASSERT_FALSE(read.empty());
     EXPECT_EQ(read.front(), 0);

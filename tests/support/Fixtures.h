@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <ostream>
+#include <set>
 #include <span>
 #include <string>
 #include <utility>
@@ -163,6 +164,10 @@ struct BgrPicture {
   std::vector<uint8_t> bgr;  // width * 3 bytes per row, row 0 at the top
 };
 std::vector<BgrPicture> DecodeBgrPictures(const std::filesystem::path& file, int maxFrames = 1 << 20);
+// Only the pictures of these numbers (0 is the first in output order), so
+// a test can look at a few pictures far into a file; a number beyond the
+// file's end is missing from the answer.
+std::map<int, BgrPicture> DecodeBgrPicturesAt(const std::filesystem::path& file, const std::set<int>& numbers);
 
 // Decodes the first audio stream and returns its RMS level in dBFS.
 double DecodeAudioRmsDbfs(const std::filesystem::path& file);

@@ -1,6 +1,7 @@
 // Reading media back in tests: facts, frame markers and audio levels.
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <vector>
 
@@ -189,13 +190,17 @@ DecodedVideo DecodeVideo(const std::filesystem::path& file, int maxFrames) {
   return out;
 }
 
-std::vector<BgrPicture> DecodeBgrPictures(const std::filesystem::path& file, int maxFrames) {
+namespace {
+
+// Decodes the first video stream into BGR pictures in output order, handing
+// each with its number to `take` until it answers false.
+void DecodeBgr(const std::filesystem::path& file, const std::function<bool(int, BgrPicture&&)>& take) {
   InputPtr ic = OpenInput(file);
   const int index =
       Check(av_find_best_stream(ic.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0), "video stream");
   CodecCtxPtr dec = OpenDecoder(*ic->streams[index]);
-  std::vector<BgrPicture> out;
   SwsPtr toBgr;
+  int number = 0;
   DecodeStream(*ic, index, *dec, [&](const AVFrame& f) {
     toBgr.reset(sws_getCachedContext(toBgr.release(), f.width, f.height, static_cast<AVPixelFormat>(f.format),
                                      f.width, f.height, AV_PIX_FMT_BGR24, SWS_POINT, nullptr, nullptr,
@@ -208,8 +213,29 @@ std::vector<BgrPicture> DecodeBgrPictures(const std::filesystem::path& file, int
     uint8_t* dst[4] = {p.bgr.data(), nullptr, nullptr, nullptr};
     int dstStride[4] = {f.width * 3, 0, 0, 0};
     sws_scale(toBgr.get(), f.data, f.linesize, 0, f.height, dst, dstStride);
+    return take(number++, std::move(p));
+  });
+}
+
+}  // namespace
+
+std::vector<BgrPicture> DecodeBgrPictures(const std::filesystem::path& file, int maxFrames) {
+  std::vector<BgrPicture> out;
+  if (maxFrames <= 0) return out;
+  DecodeBgr(file, [&](int, BgrPicture&& p) {
     out.push_back(std::move(p));
     return static_cast<int>(out.size()) < maxFrames;
+  });
+  return out;
+}
+
+std::map<int, BgrPicture> DecodeBgrPicturesAt(const std::filesystem::path& file, const std::set<int>& numbers) {
+  std::map<int, BgrPicture> out;
+  if (numbers.empty()) return out;
+  const int last = *numbers.rbegin();
+  DecodeBgr(file, [&](int number, BgrPicture&& p) {
+    if (numbers.count(number)) out.emplace(number, std::move(p));
+    return number < last;
   });
   return out;
 }
