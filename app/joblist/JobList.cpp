@@ -73,6 +73,11 @@ TJobList::TJobList(const TGlobalObject& global, QWidget* parent)
 
 TJobList::~TJobList() {
   StopAdding();
+  // The prober's component delivers what is still pending as it goes, so
+  // it goes first, while the rows and the view showing them are whole (Qt
+  // would free the rows, then the prober, then the view).
+  delete prober_;
+  prober_ = nullptr;
 }
 
 QString TJobList::AddDialogFolder() const {

@@ -13,6 +13,7 @@
 #include "app/joblist/JobListDelegate.h"
 #include "app/joblist/JobListView.h"
 #include "app/jobs/BatchStart.h"
+#include "app/qtsupport/QtDispatcher.h"
 #include "engine/component/ConvertEngine.h"
 
 namespace {
@@ -389,6 +390,28 @@ TEST_F(JobListTest, ManyFilesShowTheProgressAndClearDropsTheFilesStillWaiting) {
   QTest::qWait(300);
   EXPECT_EQ(Model().RowCount(), 0);
   EXPECT_FALSE(strip->isVisible());
+}
+
+// Going away after adding files: the prober (whose component delivers
+// what is still pending while it goes) ends while the rows and their view
+// are still whole, so no event reaches a view whose model has gone.
+TEST_F(JobListTest, GoingAwayAfterAddingLeavesNoViewWithoutItsRows) {
+  // The program's dispatcher: main-thread calls are delivered from Qt's
+  // event loop.
+  qv::TQtDispatcher dispatcher;
+  qv::SetMainThreadDispatcher(&dispatcher);
+  answer_ = {Path(Fixture::MovMpeg4Pcm), Path(Fixture::WavAudio)};
+  AddAndWait(*list_);
+  ASSERT_EQ(Model().RowCount(), 2);
+  static QStringList warnings;
+  warnings.clear();
+  const QtMessageHandler previous = qInstallMessageHandler(
+      [](QtMsgType, const QMessageLogContext&, const QString& text) { warnings << text; });
+  list_.reset();
+  QTest::qWait(50);
+  qInstallMessageHandler(previous);
+  qv::SetMainThreadDispatcher(nullptr);
+  EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 }
 
 }  // namespace
