@@ -819,6 +819,7 @@ void TfrmWaterMark::lsboxDblClick() {
 
 void TfrmWaterMark::edt1Change(int row, const QString& text) {
   if (!list_.SetText(row, text.toStdString())) return;  // an empty text keeps the old layer
+  model_->RowChanged(row);
   if (row != list_.Selected()) SelectRow(row);
   AddText();
 }
