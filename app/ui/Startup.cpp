@@ -68,7 +68,7 @@ void OpenWatermarkSample(TfrmMain& main) {
       dialog->suiFontCmbChange();
     }
     // Typed into the row's in-place edit.
-    if (auto* edit = dialog->lsbox->findChild<QLineEdit*>(QStringLiteral("edt1")))
+    if (auto* edit = qobject_cast<QLineEdit*>(dialog->lsbox->indexWidget(dialog->lsbox->currentIndex())))
       edit->setText(QStringLiteral("Summer 2026"));
     dialog->trcTextHoriz->SetPositionL(16);
     dialog->trcTextVert->SetPositionL(dialog->View()->FrameSize().height() - 60);
