@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSignalBlocker>
 
 namespace qv::ui {
 namespace {
@@ -132,7 +133,10 @@ void TWatermarkListDelegate::updateEditorGeometry(QWidget* editor, const QStyleO
 void TWatermarkListDelegate::setEditorData(QWidget* editor, const QModelIndex& index) const {
   auto* edit = static_cast<QLineEdit*>(editor);
   // Only when the edit opens: every keystroke writes the row back.
-  if (edit->text().isEmpty()) edit->setText(index.data(Qt::EditRole).toString());
+  if (edit->text().isEmpty()) {
+    const QSignalBlocker quiet(edit);
+    edit->setText(index.data(Qt::EditRole).toString());
+  }
 }
 
 void TWatermarkListDelegate::setModelData(QWidget* editor, QAbstractItemModel* model,
