@@ -8,7 +8,9 @@
 namespace qv {
 namespace {
 
-int32_t Rounded(double v) { return static_cast<int32_t>(RoundHalfEven(v)); }
+int32_t Rounded(double v) {
+  return static_cast<int32_t>(RoundHalfEven(v));
+}
 
 }  // namespace
 
@@ -50,7 +52,9 @@ int TWatermarkList::RowOf(uint64_t id) const {
   return -1;
 }
 
-void TWatermarkList::Select(int row) { selected_ = row >= 0 && row < Count() ? row : -1; }
+void TWatermarkList::Select(int row) {
+  selected_ = row >= 0 && row < Count() ? row : -1;
+}
 
 bool TWatermarkList::DeleteSelected() {
   if (selected_ < 0) return false;
@@ -156,13 +160,15 @@ TLayerRect LayerOf(const TWmRec& item, int pictureWidth, int pictureHeight) {
 }
 
 TLayerRect CentredLayer(double centreX, double centreY, int width, int height) {
-  return {centreX - width / 2.0, centreY - height / 2.0, static_cast<double>(width), static_cast<double>(height)};
+  return {centreX - width / 2.0, centreY - height / 2.0, static_cast<double>(width),
+          static_cast<double>(height)};
 }
 
 TViewFit FitFrame(int frameWidth, int frameHeight, int viewWidth, int viewHeight) {
   if (frameWidth <= 0 || frameHeight <= 0 || viewWidth <= 0 || viewHeight <= 0) return {};
   TViewFit fit;
-  fit.scale = std::min(static_cast<double>(viewWidth) / frameWidth, static_cast<double>(viewHeight) / frameHeight);
+  fit.scale =
+      std::min(static_cast<double>(viewWidth) / frameWidth, static_cast<double>(viewHeight) / frameHeight);
   fit.offsetX = (viewWidth - frameWidth * fit.scale) / 2;
   fit.offsetY = (viewHeight - frameHeight * fit.scale) / 2;
   return fit;

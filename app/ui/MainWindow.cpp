@@ -543,7 +543,8 @@ void TfrmMain::mnuEditWaterMarkClick() {
   // Only into the row it was opened for, when that row still holds the record.
   if (waterMark_->HasResult() && jobList->RecordOf(row) == record) {
     record->WaterMarks.clear();
-    for (const TWmRec& item : waterMark_->Result()) record->WaterMarks.push_back(std::make_unique<TWmRec>(item));
+    for (const TWmRec& item : waterMark_->Result())
+      record->WaterMarks.push_back(std::make_unique<TWmRec>(item));
   }
   waterMark_->deleteLater();
   waterMark_ = nullptr;

@@ -1,13 +1,13 @@
 #include "app/ui/Startup.h"
 
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
-#include <QPainter>
 #include <QGuiApplication>
-#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPainter>
 #include <QScreen>
 #include <QSlider>
 #include <QSpinBox>
@@ -27,11 +27,11 @@
 #include "editing/ui/CropDialog.h"
 #include "editing/ui/WaterMarkDialog.h"
 #include "editing/ui/WatermarkView.h"
-#include "widgets/Icons.h"
-#include "widgets/TrackBar2.h"
 #include "presets/ui/FormatListBox.h"
+#include "widgets/Icons.h"
 #include "widgets/MessageBoxes.h"
 #include "widgets/Style.h"
+#include "widgets/TrackBar2.h"
 
 namespace qv::ui {
 namespace {

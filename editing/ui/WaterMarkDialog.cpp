@@ -35,7 +35,7 @@ namespace {
 constexpr int kViewWidth = 480;
 constexpr int kViewHeight = 360;
 constexpr int kSeekSettleMs = 500;
-constexpr int kDefaultSizeItem = 19;  // "26"
+constexpr int kDefaultSizeItem = 19;       // "26"
 constexpr int kDefaultFontColorItem = 12;  // blue
 constexpr int kDefaultBackColorItem = 2;   // green
 constexpr int kDefaultOpacity = 125;
@@ -46,17 +46,23 @@ struct TNamedColor {
   uint32_t rgb;
 };
 constexpr TNamedColor kColors[] = {
-    {"Black", 0x000000},   {"Maroon", 0x800000},     {"Green", 0x008000},   {"Olive", 0x808000},
-    {"Navy", 0x000080},    {"Purple", 0x800080},     {"Teal", 0x008080},    {"Gray", 0x808080},
-    {"Silver", 0xC0C0C0},  {"Red", 0xFF0000},        {"Lime", 0x00FF00},    {"Yellow", 0xFFFF00},
-    {"Blue", 0x0000FF},    {"Fuchsia", 0xFF00FF},    {"Aqua", 0x00FFFF},    {"White", 0xFFFFFF},
+    {"Black", 0x000000},       {"Maroon", 0x800000},   {"Green", 0x008000}, {"Olive", 0x808000},
+    {"Navy", 0x000080},        {"Purple", 0x800080},   {"Teal", 0x008080},  {"Gray", 0x808080},
+    {"Silver", 0xC0C0C0},      {"Red", 0xFF0000},      {"Lime", 0x00FF00},  {"Yellow", 0xFFFF00},
+    {"Blue", 0x0000FF},        {"Fuchsia", 0xFF00FF},  {"Aqua", 0x00FFFF},  {"White", 0xFFFFFF},
     {"Money Green", 0xC0DCC0}, {"Sky Blue", 0xA6CAF0}, {"Cream", 0xFFFBF0}, {"Medium Gray", 0xA4A0A0},
 };
 
-QColor ColorOf(uint32_t rgb) { return QColor::fromRgb(rgb & 0xFFFFFF); }
-uint32_t RgbOf(const QColor& c) { return c.rgb() & 0xFFFFFF; }
+QColor ColorOf(uint32_t rgb) {
+  return QColor::fromRgb(rgb & 0xFFFFFF);
+}
+uint32_t RgbOf(const QColor& c) {
+  return c.rgb() & 0xFFFFFF;
+}
 
-QString SecondsText(int64_t seconds) { return QString::fromStdString(FormatSeconds(seconds)); }
+QString SecondsText(int64_t seconds) {
+  return QString::fromStdString(FormatSeconds(seconds));
+}
 
 QLineEdit* ReadOnlyEdit(QWidget* parent, const char* name, int width) {
   auto* e = new QLineEdit(parent);
@@ -92,7 +98,9 @@ QToolButton* ImageButton(QWidget* parent, const char* name, const QString& tip, 
   return b;
 }
 
-QImage Opaque(const QImage& image) { return image.convertToFormat(QImage::Format_ARGB32_Premultiplied); }
+QImage Opaque(const QImage& image) {
+  return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
 
 }  // namespace
 
@@ -123,7 +131,9 @@ TfrmWaterMark::TfrmWaterMark(std::unique_ptr<ICropPlayer> player, IniFile settin
   };
 }
 
-TfrmWaterMark::~TfrmWaterMark() { StopPlayer(); }
+TfrmWaterMark::~TfrmWaterMark() {
+  StopPlayer();
+}
 
 void TfrmWaterMark::BuildLayout() {
   auto* title = new QLabel(QStringLiteral("Watermark"), this);
@@ -171,9 +181,9 @@ void TfrmWaterMark::BuildLayout() {
   btnUp = new QPushButton(QStringLiteral("Up"), this);
   btnDown = new QPushButton(QStringLiteral("Down"), this);
   auto* commands = new QHBoxLayout;
-  for (auto [b, name] : {std::pair{btnAddText, "btnAddText"}, std::pair{btnAddImage, "btnAddImage"},
-                         std::pair{btnDelete, "btnDelete"}, std::pair{btnUp, "btnUp"},
-                         std::pair{btnDown, "btnDown"}}) {
+  for (auto [b, name] :
+       {std::pair{btnAddText, "btnAddText"}, std::pair{btnAddImage, "btnAddImage"},
+        std::pair{btnDelete, "btnDelete"}, std::pair{btnUp, "btnUp"}, std::pair{btnDown, "btnDown"}}) {
     b->setObjectName(QString::fromLatin1(name));
     b->setAutoDefault(false);
     commands->addWidget(b);
@@ -315,11 +325,12 @@ void TfrmWaterMark::FillColorBox(QComboBox* box) {
   for (const TNamedColor& c : kColors) add(QString::fromLatin1(c.name), ColorOf(c.rgb));
   // The desktop's own colours after the fixed ones.
   const QPalette p = palette();
-  for (auto [name, role] : {std::pair{"Window", QPalette::Window}, std::pair{"Window Text", QPalette::WindowText},
-                            std::pair{"Base", QPalette::Base}, std::pair{"Text", QPalette::Text},
-                            std::pair{"Button", QPalette::Button}, std::pair{"Button Text", QPalette::ButtonText},
-                            std::pair{"Highlight", QPalette::Highlight},
-                            std::pair{"Highlighted Text", QPalette::HighlightedText}})
+  for (auto [name, role] :
+       {std::pair{"Window", QPalette::Window}, std::pair{"Window Text", QPalette::WindowText},
+        std::pair{"Base", QPalette::Base}, std::pair{"Text", QPalette::Text},
+        std::pair{"Button", QPalette::Button}, std::pair{"Button Text", QPalette::ButtonText},
+        std::pair{"Highlight", QPalette::Highlight},
+        std::pair{"Highlighted Text", QPalette::HighlightedText}})
     add(QString::fromLatin1(name), p.color(role));
 }
 
@@ -403,9 +414,10 @@ void TfrmWaterMark::ConnectControls() {
   connect(ImgView, &TWatermarkView::layerDragged, this, &TfrmWaterMark::ImgViewMouseMove);
   connect(imgbtnPlay, &QToolButton::clicked, this, &TfrmWaterMark::imgbtnPlayClick);
   connect(imgbtnpause, &QToolButton::clicked, this, &TfrmWaterMark::imgbtnpauseClick);
-  connect(trcPreview, &TTrackBar2::pressed, this, [this](Qt::MouseButton button, Qt::KeyboardModifiers, QPoint at) {
-    if (button == Qt::LeftButton) SeekFromBar(at, true);
-  });
+  connect(trcPreview, &TTrackBar2::pressed, this,
+          [this](Qt::MouseButton button, Qt::KeyboardModifiers, QPoint at) {
+            if (button == Qt::LeftButton) SeekFromBar(at, true);
+          });
   connect(trcPreview, &TTrackBar2::moved, this, [this](Qt::MouseButtons buttons, QPoint at) {
     if (buttons & Qt::LeftButton) SeekFromBar(at, false);
   });
@@ -672,8 +684,9 @@ void TfrmWaterMark::LoadControls() {
     (r.HasBackColor ? rb1 : rb2)->setChecked(true);
   }
   suiColorBoxbackground->setEnabled(text && r.HasBackColor);
-  for (QWidget* w : std::initializer_list<QWidget*>{rb1, rb2, suiColorBoxcmb, suiFontCmb, suiFontSizeCmb, suiChkBold,
-                                                    suiChkItalic, suiChkUnderline, suiChkStrikeOut})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{rb1, rb2, suiColorBoxcmb, suiFontCmb, suiFontSizeCmb, suiChkBold,
+                                       suiChkItalic, suiChkUnderline, suiChkStrikeOut})
     w->setEnabled(text);
   loading_ = false;
 }
@@ -746,10 +759,18 @@ void TfrmWaterMark::trcRangeChange() {
   edtEnd->setText(SecondsText(list_.SelectedRow()->EndSecond));
 }
 
-void TfrmWaterMark::btnStartUp1Click() { trcRange->SetPositionL(trcRange->PositionL() + 1); }
-void TfrmWaterMark::btnStartUpStartDownClick() { trcRange->SetPositionL(trcRange->PositionL() - 1); }
-void TfrmWaterMark::btnStartUpEndUpClick() { trcRange->SetPositionU(trcRange->PositionU() + 1); }
-void TfrmWaterMark::btnStartUpEndDownClick() { trcRange->SetPositionU(trcRange->PositionU() - 1); }
+void TfrmWaterMark::btnStartUp1Click() {
+  trcRange->SetPositionL(trcRange->PositionL() + 1);
+}
+void TfrmWaterMark::btnStartUpStartDownClick() {
+  trcRange->SetPositionL(trcRange->PositionL() - 1);
+}
+void TfrmWaterMark::btnStartUpEndUpClick() {
+  trcRange->SetPositionU(trcRange->PositionU() + 1);
+}
+void TfrmWaterMark::btnStartUpEndDownClick() {
+  trcRange->SetPositionU(trcRange->PositionU() - 1);
+}
 
 void TfrmWaterMark::rb1Click() {
   suiColorBoxbackground->setEnabled(true);
@@ -764,7 +785,8 @@ void TfrmWaterMark::rb2Click() {
 }
 
 void TfrmWaterMark::suiColorBoxbackgroundChange() {
-  if (TWmItemRec* r = list_.SelectedRow(); r && r->Kind == wkText) r->BackColor = ColorOfBox(suiColorBoxbackground);
+  if (TWmItemRec* r = list_.SelectedRow(); r && r->Kind == wkText)
+    r->BackColor = ColorOfBox(suiColorBoxbackground);
   AddText();
 }
 
@@ -774,7 +796,8 @@ void TfrmWaterMark::suiColorBoxcmbChange() {
 }
 
 void TfrmWaterMark::suiFontCmbChange() {
-  if (TWmItemRec* r = list_.SelectedRow(); r && r->Kind == wkText) r->Font.Name = suiFontCmb->currentText().toStdString();
+  if (TWmItemRec* r = list_.SelectedRow(); r && r->Kind == wkText)
+    r->Font.Name = suiFontCmb->currentText().toStdString();
   AddText();
 }
 
@@ -825,11 +848,29 @@ void TfrmWaterMark::edt1Change(int row, const QString& text) {
 }
 
 void TfrmWaterMark::FormControlsEnabled(bool on) {
-  for (QWidget* w : std::initializer_list<QWidget*>{
-           trcTextHoriz, edtTextHoriz, trcTextVert, edtTextVert, trcTextTran, edtTextTran, trcRange, edtStart,
-           edtEnd, btnStartUp1, btnStartUpStartDown, btnStartUpEndUp, btnStartUpEndDown, rb1, rb2,
-           suiColorBoxbackground, suiColorBoxcmb, suiFontCmb, suiFontSizeCmb, suiChkBold, suiChkItalic,
-           suiChkUnderline, suiChkStrikeOut})
+  for (QWidget* w : std::initializer_list<QWidget*>{trcTextHoriz,
+                                                    edtTextHoriz,
+                                                    trcTextVert,
+                                                    edtTextVert,
+                                                    trcTextTran,
+                                                    edtTextTran,
+                                                    trcRange,
+                                                    edtStart,
+                                                    edtEnd,
+                                                    btnStartUp1,
+                                                    btnStartUpStartDown,
+                                                    btnStartUpEndUp,
+                                                    btnStartUpEndDown,
+                                                    rb1,
+                                                    rb2,
+                                                    suiColorBoxbackground,
+                                                    suiColorBoxcmb,
+                                                    suiFontCmb,
+                                                    suiFontSizeCmb,
+                                                    suiChkBold,
+                                                    suiChkItalic,
+                                                    suiChkUnderline,
+                                                    suiChkStrikeOut})
     w->setEnabled(on);
   if (on) LoadControls();
 }
@@ -909,9 +950,13 @@ void TfrmWaterMark::btnOkClick() {
   accept();
 }
 
-void TfrmWaterMark::btnCancelClick() { reject(); }
+void TfrmWaterMark::btnCancelClick() {
+  reject();
+}
 
-void TfrmWaterMark::btnCloseClick() { close(); }
+void TfrmWaterMark::btnCloseClick() {
+  close();
+}
 
 void TfrmWaterMark::btnHelpClick() {
   if (!helpAddress_.empty()) OpenExternal(QUrl(QString::fromStdString(helpAddress_)));

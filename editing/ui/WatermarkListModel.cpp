@@ -118,9 +118,8 @@ QWidget* TWatermarkListDelegate::createEditor(QWidget* parent, const QStyleOptio
   f.setPointSize(11);
   edit->setFont(f);
   edit->setFrame(false);
-  connect(edit, &QLineEdit::textChanged, this, [this, edit] {
-    emit const_cast<TWatermarkListDelegate*>(this)->commitData(edit);
-  });
+  connect(edit, &QLineEdit::textChanged, this,
+          [this, edit] { emit const_cast<TWatermarkListDelegate*>(this)->commitData(edit); });
   return edit;
 }
 

@@ -11,7 +11,9 @@ namespace {
 
 constexpr double kFrameZ = 1e9;
 
-QColor ColorOf(uint32_t rgb) { return QColor::fromRgb(rgb); }
+QColor ColorOf(uint32_t rgb) {
+  return QColor::fromRgb(rgb);
+}
 
 }  // namespace
 
@@ -46,7 +48,8 @@ void TWatermarkView::SetFrame(const QImage& frame) {
 }
 
 void TWatermarkView::Refit() {
-  const TViewFit fit = FitFrame(frameSize_.width(), frameSize_.height(), viewport()->width(), viewport()->height());
+  const TViewFit fit =
+      FitFrame(frameSize_.width(), frameSize_.height(), viewport()->width(), viewport()->height());
   setTransform(QTransform::fromScale(fit.scale, fit.scale));
   centerOn(frameSize_.width() / 2.0, frameSize_.height() / 2.0);
 }
@@ -142,7 +145,9 @@ void TWatermarkView::SelectLayer(uint64_t id) {
   PlaceFrame();
 }
 
-bool TWatermarkView::SelectionFrameVisible() const { return selectionFrame_->isVisible(); }
+bool TWatermarkView::SelectionFrameVisible() const {
+  return selectionFrame_->isVisible();
+}
 
 void TWatermarkView::PlaceFrame() {
   QGraphicsPixmapItem* item = Layer(selected_);
@@ -154,7 +159,9 @@ void TWatermarkView::PlaceFrame() {
   selectionFrame_->show();
 }
 
-QPointF TWatermarkView::VisibleCentre() const { return mapToScene(viewport()->rect().center()); }
+QPointF TWatermarkView::VisibleCentre() const {
+  return mapToScene(viewport()->rect().center());
+}
 
 void TWatermarkView::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return QGraphicsView::mousePressEvent(event);

@@ -116,8 +116,11 @@ TEST(WatermarkList, ALayerShowsExactlyWhileTheWholeSecondLiesInItsSpan) {
     bool visible;
     bool changed;
   };
-  const Case cases[] = {{6'999'999, false, true}, {7'000'000, true, true}, {7'999'999, true, false},
-                        {8'000'000, false, true}, {0, false, false}};
+  const Case cases[] = {{6'999'999, false, true},
+                        {7'000'000, true, true},
+                        {7'999'999, true, false},
+                        {8'000'000, false, true},
+                        {0, false, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.pts);
     const std::vector<uint64_t> changed = list.ShowAt(c.pts);
@@ -192,7 +195,7 @@ TEST(WatermarkPlayback, BarsOfShortAndLongClipsNeverDivideByZero) {
     int64_t duration;
     int span, position;
   };
-  const Case cases[] = {{0, 0, 0}, {-1, 0, 0}, {400'000, 0, 0}, {500'000, 0, 0},
+  const Case cases[] = {{0, 0, 0},         {-1, 0, 0},        {400'000, 0, 0},     {500'000, 0, 0},
                         {2'500'000, 2, 2}, {3'500'000, 3, 4}, {10'000'000, 10, 10}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.duration);

@@ -18,8 +18,8 @@
 #include "editing/ui/PlayContextCropPlayer.h"
 #include "editing/ui/WaterMarkDialog.h"
 #include "engine/component/ConvertEngine.h"
-#include "support/FreshSettings.h"
 #include "support/Fixtures.h"
+#include "support/FreshSettings.h"
 #include "support/TempDir.h"
 #include "widgets/TrackBar2.h"
 

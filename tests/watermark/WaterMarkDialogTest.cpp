@@ -242,9 +242,9 @@ TEST_F(WaterMarkDialogTest, APictureKeepsItsBmpSizeAndDisablesTheTextControls) {
   ASSERT_EQ(dialog_->List().Count(), 1);
   EXPECT_EQ(Selected().Caption(), file.toStdString());
   EXPECT_EQ(dialog_->View()->LayerImage(Selected().Id).size(), QSize(37, 23));
-  for (QWidget* w : std::initializer_list<QWidget*>{dialog_->rb1, dialog_->rb2, dialog_->suiColorBoxbackground,
-                                                    dialog_->suiColorBoxcmb, dialog_->suiFontCmb,
-                                                    dialog_->suiFontSizeCmb, dialog_->suiChkBold})
+  for (QWidget* w : std::initializer_list<QWidget*>{
+           dialog_->rb1, dialog_->rb2, dialog_->suiColorBoxbackground, dialog_->suiColorBoxcmb,
+           dialog_->suiFontCmb, dialog_->suiFontSizeCmb, dialog_->suiChkBold})
     EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
   EXPECT_TRUE(dialog_->trcTextHoriz->isEnabled());
   dialog_->lsboxDblClick();
@@ -323,7 +323,8 @@ TEST_F(WaterMarkDialogTest, AClipShorterThanASecondHasASpanOfSecondZero) {
   EXPECT_TRUE(dialog_->View()->LayerVisible(Selected().Id));
   dialog_->btnOk->click();
   ASSERT_EQ(dialog_->Result().size(), 1u);
-  EXPECT_EQ((std::array{dialog_->Result()[0].StartSecond, dialog_->Result()[0].EndSecond}), (std::array{0, 0}));
+  EXPECT_EQ((std::array{dialog_->Result()[0].StartSecond, dialog_->Result()[0].EndSecond}),
+            (std::array{0, 0}));
 }
 
 TEST_F(WaterMarkDialogTest, DraggingALayerMovesItAndThePositionBarsFollow) {
