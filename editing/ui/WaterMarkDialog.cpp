@@ -934,12 +934,19 @@ void TfrmWaterMark::SeekFromBar(QPoint at, bool press) {
   const int position = PositionAtX(at.x(), trcPreview->width(), maximum);
   seeking_ = true;
   trcPreview->SetPositionL(position);
-  player_->Seek(PositionTime(position, maximum, duration_));
-  if (press) {
-    QTimer::singleShot(kSeekSettleMs, this, [this] { seeking_ = false; });
-  } else {
+  if (!press) {
+    player_->Seek(PositionTime(position, maximum, duration_));
     seeking_ = false;
+    return;
   }
+  // A press pauses, seeks and lets the picture settle before playing on.
+  const bool wasPlaying = !player_->IsPaused();
+  player_->Pause();
+  player_->Seek(PositionTime(position, maximum, duration_));
+  QTimer::singleShot(kSeekSettleMs, this, [this, wasPlaying] {
+    if (player_ && wasPlaying) player_->Resume();
+    seeking_ = false;
+  });
 }
 
 void TfrmWaterMark::btnOkClick() {

@@ -362,5 +362,26 @@ TEST_F(WaterMarkDialogTest, DraggingALayerMovesItAndThePositionBarsFollow) {
   EXPECT_EQ(dialog_->lsbox->currentIndex().row(), 0);
 }
 
+TEST_F(WaterMarkDialogTest, PressingThePositionBarPausesSeeksAndPlaysOn) {
+  Open(Clip());
+  TTrackBar2* bar = dialog_->trcPreview;
+  bar->resize(206, bar->height());
+  const QPoint at(100, bar->height() / 2);  // 100 / (206 - 6) of the bar: second 5
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), QPointF(bar->mapToGlobal(at)), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(bar, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), QPointF(bar->mapToGlobal(at)), Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(bar, &release);
+  ASSERT_FALSE(log_.seeks.empty());
+  EXPECT_EQ(log_.seeks.front(), 5'000'000);
+  EXPECT_EQ(log_.calls.back(), "Pause");
+  // Pictures arriving meanwhile do not move the bar.
+  DeliverFromDecoder(1'000'000);
+  EXPECT_EQ(bar->PositionL(), 5);
+  QTest::qWait(700);
+  EXPECT_EQ(log_.calls.back(), "Resume");
+}
+
 }  // namespace
 }  // namespace qv::ui
