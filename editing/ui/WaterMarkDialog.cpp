@@ -669,13 +669,13 @@ void TfrmWaterMark::LoadControls() {
   if (text) {
     SelectColor(suiColorBoxbackground, r.BackColor);
     SelectColor(suiColorBoxcmb, r.Font.Color);
-    const int sizeItem = suiFontSizeCmb->findText(QString::number(r.Font.Size));
-    if (sizeItem >= 0) {
-      suiFontSizeCmb->setCurrentIndex(sizeItem);
-    } else {
-      suiFontSizeCmb->setCurrentIndex(-1);
-      suiFontSizeCmb->setEditText(QString::number(r.Font.Size));
+    // A size outside the box's list (from elsewhere than this editor) joins it.
+    int sizeItem = suiFontSizeCmb->findText(QString::number(r.Font.Size));
+    if (sizeItem < 0 && r.Font.Size > 0) {
+      suiFontSizeCmb->addItem(QString::number(r.Font.Size));
+      sizeItem = suiFontSizeCmb->count() - 1;
     }
+    suiFontSizeCmb->setCurrentIndex(sizeItem);
     SelectFontName(r.Font.Name);
     suiChkBold->setChecked(r.Font.Bold);
     suiChkItalic->setChecked(r.Font.Italic);

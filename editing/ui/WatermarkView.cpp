@@ -47,6 +47,10 @@ void TWatermarkView::SetFrame(const QImage& frame) {
   }
 }
 
+QImage TWatermarkView::FrameImage() const {
+  return background_->pixmap().toImage();
+}
+
 void TWatermarkView::Refit() {
   const TViewFit fit =
       FitFrame(frameSize_.width(), frameSize_.height(), viewport()->width(), viewport()->height());

@@ -24,6 +24,7 @@ class TWatermarkView : public QGraphicsView {
   // The background: each new video frame (its size sets the scene's).
   void SetFrame(const QImage& frame);
   QSize FrameSize() const { return frameSize_; }
+  QImage FrameImage() const;
 
   // Layers by id. Setting an image keeps the layer's place, opacity,
   // visibility and stacking.

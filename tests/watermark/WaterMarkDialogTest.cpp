@@ -271,7 +271,9 @@ TEST_F(WaterMarkDialogTest, StoredItemsComeBackAndTheHookShowsThemOnlyInTheirSpa
   text.Text = "stored";
   text.TextLeft = 12, text.TextTop = 34, text.TextWidth = 50, text.TextHeight = 20;
   text.StartSecond = 2, text.EndSecond = 4;
+  text.Font.Size = 90;  // beyond the size box's list
   Open(Clip(), {text}, TCropMargins{10, 10, 10, 10});
+  EXPECT_EQ(dialog_->suiFontSizeCmb->currentText(), "90");
   ASSERT_EQ(dialog_->List().Count(), 1);
   const uint64_t id = Selected().Id;
   EXPECT_EQ(dialog_->View()->LayerPlace(id), QRectF(12, 34, 50, 20));
@@ -280,6 +282,11 @@ TEST_F(WaterMarkDialogTest, StoredItemsComeBackAndTheHookShowsThemOnlyInTheirSpa
 
   DeliverFromDecoder(3'400'000);
   EXPECT_EQ(dialog_->FramesShown(), 1);
+  // The job's crop as a green outline on the picture.
+  const QImage frame = dialog_->View()->FrameImage();
+  EXPECT_EQ(frame.pixelColor(10, 120), QColor(0, 0x80, 0));
+  EXPECT_EQ(frame.pixelColor(310, 120), QColor(0, 0x80, 0));
+  EXPECT_EQ(frame.pixelColor(160, 120), QColor(90, 90, 90));
   EXPECT_TRUE(dialog_->View()->LayerVisible(id));
   EXPECT_EQ(dialog_->lblTime->text(), "0:00:03");
   DeliverFromDecoder(5'000'000);
