@@ -167,7 +167,7 @@ class TPlayContext {
   // Video (VideoOutput.cpp).
   void VideoThreadMain();
   int FetchPicture(AVFrame* frame);
-  bool OutputPicture(AVFrame* frame, double pts, int64_t pos);
+  bool OutputPicture(AVFrame* frame, double pts, int64_t pos);  // pts NaN: none
   bool ConvertPicture(const AVFrame* frame, TFrameBitmap& bitmap);
   void RunHook(const AVFrame* frame, TFrameBitmap& bitmap, double pts);
   double ComputeTarget(double pts);  // picture mutex held
