@@ -149,6 +149,8 @@ class TPlayContext {
 
   // Control (PlayContext.cpp).
   void TogglePause();
+  // A step has queued its picture: pause again, unless already paused.
+  void EndStep();
   void RequestSeek(int flags, int64_t target, int64_t relative);
   void SetState(TPlayState state);
   void PositionUpdate();
@@ -208,6 +210,7 @@ class TPlayContext {
       EndPosted{false}, SeekWhilePaused{false}, DropAfterSeek{false}, FlushSeen{false}, RefreshPending{false},
       SeekRequest{false}, Stepping{false}, VideoDecoderEnded{false};
   bool LastPaused = false;  // read thread
+  std::mutex pauseMutex_;   // one pause decision (check and toggle) at a time
   std::atomic<int> ReadPauseResult{0};
   std::atomic<int> SeekFlags{0};
   std::atomic<int64_t> SeekTarget{0}, SeekRelative{0};

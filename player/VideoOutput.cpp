@@ -53,7 +53,7 @@ void TPlayContext::VideoThreadMain() {
         StartupSteps = steps + 1;
       }
     }
-    if (Stepping) TogglePause();
+    if (Stepping) EndStep();
   }
 }
 

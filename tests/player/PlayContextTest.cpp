@@ -125,8 +125,13 @@ TEST_F(PlayContextTest, SeekWhilePausedShowsTheNewPictureAndStaysPaused) {
   ASSERT_TRUE(c);
   ASSERT_TRUE(WaitFor([&] { return sink_.NewCount() >= 3; }, 5000));
   c->Pause();
-  SleepMs(300);
-  const size_t before = sink_.NewCount();
+  // The pictures queued before the pause are still shown; wait until they are.
+  size_t before = sink_.NewCount();
+  for (int i = 0; i < 20; ++i) {
+    SleepMs(300);
+    if (sink_.NewCount() == before) break;
+    before = sink_.NewCount();
+  }
   const int64_t target = 2000000;
   c->Seek(0, true, target);
   ASSERT_TRUE(WaitFor(

@@ -388,9 +388,18 @@ TEST_F(PlayerComponentTest, NextFrameStepsOnceAndResumeEndsTheStepping) {
   ASSERT_TRUE(PumpUntil([&] { return seen.CountState(psResume) == 1; }));
   player.NextFrame();
   ASSERT_TRUE(PumpUntil([&] { return seen.CountState(psStep) == 2; }));
+  // On a busy machine the step may have queued its picture and paused
+  // before this Pause: then there is nothing left for the Pause to do.
   player.Pause();
-  EXPECT_FALSE(player.Stepping());
-  ASSERT_TRUE(PumpUntil([&] { return seen.CountState(psPause) == 2; }));
+  if (player.State() == psPause) {
+    EXPECT_FALSE(player.Stepping());
+    ASSERT_TRUE(PumpUntil([&] { return seen.CountState(psPause) == 2; }));
+  } else {
+    EXPECT_EQ(player.State(), psStep);
+  }
+  // Either way the end of the step does not undo the pause.
+  PumpFor(300);
+  EXPECT_TRUE(player.IsPaused());
 }
 
 TEST_F(PlayerComponentTest, SeekWithWaitingShowsThePictureThereWhilePaused) {
