@@ -43,6 +43,7 @@
 #include "app/ui/Snapshot.h"
 #include "editing/qt/QtWatermarkDrawing.h"
 #include "editing/ui/CropDialog.h"
+#include "editing/ui/WaterMarkDialog.h"
 #include "player/FFPlay.h"
 #include "presets/FormatCatalog.h"
 #include "presets/ui/FormatListBox.h"
@@ -60,6 +61,7 @@ using qv::ui::TfrmCrop;
 using qv::ui::TfrmMain;
 using qv::ui::TfrmProgress;
 using qv::ui::TfrmSettings;
+using qv::ui::TfrmWaterMark;
 
 // The session's sources, written once for the suite.
 constexpr const char* kHoliday = "holiday.mp4";  // 1280x720 H.264 + AAC, 6 s
@@ -373,28 +375,50 @@ class SessionTest : public qv::test::UiTest {
   // picture for the whole file.
   void WatermarkSecondFile() {
     main_->jobList->SelectRow(1);
-    // The watermark editor drives this step once it exists; until then the
-    // row takes the items its Ok stores.
-    TlvFilesRecord* record = main_->jobList->RecordOf(1);
+    WhileModal<TfrmWaterMark>(
+        [&] { main_->mnuEditWaterMark->trigger(); },
+        [&](TfrmWaterMark& dialog) {
+          ASSERT_EQ(dialog.trcRange->Max(), 8);
+          QTest::mouseClick(dialog.btnAddText, Qt::LeftButton);
+          // The new row opens for typing.
+          auto* edit = qobject_cast<QLineEdit*>(dialog.lsbox->indexWidget(dialog.lsbox->currentIndex()));
+          ASSERT_NE(edit, nullptr);
+          edit->selectAll();
+          QTest::keyClicks(edit, QStringLiteral("DEMO"));
+          QTest::keyClick(edit, Qt::Key_Return);
+          dialog.trcTextHoriz->SetPositionL(kTextLeft);
+          dialog.trcTextVert->SetPositionL(kTextTop);
+          dialog.trcTextTran->SetPositionL(255);
+          dialog.trcRange->SetPositionU(kTextTo);
+          dialog.trcRange->SetPositionL(kTextFrom);
+          EXPECT_EQ(dialog.edtStart->text(), QStringLiteral("0:00:01"));
+          EXPECT_EQ(dialog.edtEnd->text(), QStringLiteral("0:00:02"));
+
+          dialog.AskPictureFile = [] { return Source(kLogo); };
+          QTest::mouseClick(dialog.btnAddImage, Qt::LeftButton);
+          ASSERT_EQ(dialog.List().Count(), 2);
+          dialog.trcTextHoriz->SetPositionL(kLogoLeft);
+          dialog.trcTextVert->SetPositionL(kLogoTop);
+          dialog.trcTextTran->SetPositionL(kLogoOpacity);
+          Picture("watermarked");
+          QTest::mouseClick(dialog.btnOk, Qt::LeftButton);
+        },
+        [](TfrmWaterMark& dialog) { return dialog.FileOpened(); });
+    const TlvFilesRecord* record = main_->jobList->RecordOf(1);
     ASSERT_NE(record, nullptr);
-    auto text = std::make_unique<TWmRec>(TWmRec::NewText(8));
-    text->Text = "DEMO";
-    text->Font.Name = "DejaVu Sans";
-    const QSize extent = qv::MeasureWatermarkText(QStringLiteral("DEMO"), text->Font);
-    text->TextLeft = kTextLeft;
-    text->TextTop = kTextTop;
-    text->TextWidth = extent.width();
-    text->TextHeight = extent.height();
-    text->TextOpacity = 255;
-    text->StartSecond = kTextFrom;
-    text->EndSecond = kTextTo;
-    auto logo = std::make_unique<TWmRec>(TWmRec::NewImage(Source(kLogo).toStdString(), 8, kLogoOpacity));
-    logo->ImageLeft = kLogoLeft;
-    logo->ImageTop = kLogoTop;
-    logo->ImageWidth = logo->ImageHeight = kLogoSize;
-    record->WaterMarks.push_back(std::move(text));
-    record->WaterMarks.push_back(std::move(logo));
-    Picture("watermarked");
+    ASSERT_EQ(record->WaterMarks.size(), 2u);
+    const TWmRec& text = *record->WaterMarks[0];
+    EXPECT_EQ(text.Kind, wkText);
+    EXPECT_EQ(text.Text, "DEMO");
+    EXPECT_EQ((std::array{text.TextLeft, text.TextTop, text.TextOpacity, text.StartSecond, text.EndSecond}),
+              (std::array{kTextLeft, kTextTop, 255, kTextFrom, kTextTo}));
+    const TWmRec& logo = *record->WaterMarks[1];
+    EXPECT_EQ(logo.Kind, wkImage);
+    EXPECT_EQ(logo.ImageFile, Source(kLogo).toStdString());
+    EXPECT_EQ(
+        (std::array{logo.ImageLeft, logo.ImageTop, logo.ImageWidth, logo.ImageHeight, logo.ImageOpacity}),
+        (std::array{kLogoLeft, kLogoTop, kLogoSize, kLogoSize, kLogoOpacity}));
+    EXPECT_EQ((std::array{logo.StartSecond, logo.EndSecond}), (std::array{0, 8}));
   }
 
   // 5. The third row unchecked through its check box.
