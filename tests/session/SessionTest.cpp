@@ -386,6 +386,8 @@ class SessionTest : public qv::test::UiTest {
           edit->selectAll();
           QTest::keyClicks(edit, QStringLiteral("DEMO"));
           QTest::keyClick(edit, Qt::Key_Return);
+          // Return closes the edit from a queued call, before the user's next step.
+          ASSERT_TRUE(WaitUntil([&] { return !dialog.lsbox->indexWidget(dialog.lsbox->currentIndex()); }));
           dialog.trcTextHoriz->SetPositionL(kTextLeft);
           dialog.trcTextVert->SetPositionL(kTextTop);
           dialog.trcTextTran->SetPositionL(255);
