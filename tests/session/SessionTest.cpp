@@ -402,6 +402,9 @@ class SessionTest : public qv::test::UiTest {
           dialog.trcTextHoriz->SetPositionL(kLogoLeft);
           dialog.trcTextVert->SetPositionL(kLogoTop);
           dialog.trcTextTran->SetPositionL(kLogoOpacity);
+          // The picture shows the text too: the view shows it in its seconds.
+          if (!pictures_.empty())
+            WaitUntil([&] { return dialog.lblTime->text() == QStringLiteral("0:00:02"); }, 5000);
           Picture("watermarked");
           QTest::mouseClick(dialog.btnOk, Qt::LeftButton);
         },
