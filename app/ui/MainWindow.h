@@ -44,6 +44,7 @@ class TfrmPreference;
 class TfrmAbout;
 class TfrmSettings;
 class TfrmCrop;
+class TfrmTrim;
 class TfrmFileInfo;
 class TfrmProgress;
 class TTrackBar2;
@@ -160,6 +161,12 @@ class TfrmMain : public QWidget {
   // Makes the player each crop dialog plays its file through (by default
   // one on the play context).
   void SetCropPlayerFactory(qv::TCropPlayerFactory factory) { cropPlayerFactory_ = std::move(factory); }
+  // The Edit menu's trim command: the trim dialog for the selected row (the
+  // first row when none is selected); OK writes the row's trim and its
+  // "Trimmed Length".
+  void mnuEditTrimClick();
+  // The trim dialog, created on first use and reused.
+  TfrmTrim& TrimDialog();
 
   // Start: the start button and the menus' Start entries.
   void btnStartClick();
@@ -264,6 +271,7 @@ class TfrmMain : public QWidget {
   TfrmFileInfo* fileInfo_ = nullptr;
   TfrmCrop* crop_ = nullptr;
   qv::TCropPlayerFactory cropPlayerFactory_;
+  TfrmTrim* trim_ = nullptr;
   TfrmProgress* progress_ = nullptr;
   bool shown_ = false;
 
