@@ -111,10 +111,8 @@ void OpenStartWindow(TfrmMain& main, const QString& name) {
         if (!dialog.isVisible() || !dialog.Range().Loaded() || !dialog.Range().HasDuration()) return;
         sample->deleteLater();
         const int width = dialog.trcPosition->width();
-        for (int x : {width * 7 / 10, width / 5}) {
-          dialog.trcPositionMouseDown(Qt::LeftButton, QPoint(x, 0));
-          dialog.LeftButtonReleased();
-        }
+        for (int x : {width * 7 / 10, width / 5}) dialog.trcPositionMouseDown(Qt::LeftButton, QPoint(x, 0));
+        dialog.LeftButtonReleased();
         QTimer::singleShot(800, &dialog, [&dialog] {
           if (dialog.imgbtnpause->isEnabled()) dialog.imgbtnpauseClick();
         });
