@@ -28,6 +28,7 @@
 #include "editing/ui/CropDialog.h"
 #include "editing/ui/PlayContextCropPlayer.h"
 #include "editing/ui/TrimDialog.h"
+#include "editing/ui/WaterMarkDialog.h"
 #include "engine/component/ConvertEngine.h"
 #include "presets/ui/FormatListBox.h"
 #include "presets/ui/SettingsDialog.h"
@@ -402,6 +403,7 @@ void TfrmMain::ConnectJobList() {
   connect(imgbtnClear, &QToolButton::clicked, jobList, &TJobList::ClearAll);
   connect(mnuEditCrop, &QAction::triggered, this, &TfrmMain::mnuEditCropClick);
   connect(mnuEditTrim, &QAction::triggered, this, &TfrmMain::mnuEditTrimClick);
+  connect(mnuEditWaterMark, &QAction::triggered, this, &TfrmMain::mnuEditWaterMarkClick);
   connect(mnuEditInformation, &QAction::triggered, this, [this] {
     if (const TlvFilesRecord* record = jobList->RecordOf(jobList->SelectedRow()))
       ShowFileInformation(record->FileName);
@@ -425,6 +427,7 @@ void TfrmMain::UpdateListCommands() {
   mnuEditInformation->setEnabled(selected);
   mnuEditCrop->setEnabled(selected);
   mnuEditTrim->setEnabled(selected);
+  mnuEditWaterMark->setEnabled(selected);
 }
 
 void TfrmMain::paintEvent(QPaintEvent*) {
@@ -548,6 +551,33 @@ void TfrmMain::mnuEditTrimClick() {
   record->TrimStart = result.trimStart;
   record->TrimLength = result.trimLength;
   if (result.showLength) jobList->Model().SetTrimmedLength(row, static_cast<int>(result.listSeconds));
+}
+
+void TfrmMain::mnuEditWaterMarkClick() {
+  const int row = jobList->SelectedRow();
+  TlvFilesRecord* record = jobList->RecordOf(row);
+  if (!record) return;
+  if (!preview_.Stopped()) btnStopClick();
+  delete waterMark_;
+  std::unique_ptr<ICropPlayer> player =
+      cropPlayerFactory_ ? cropPlayerFactory_()
+                         : std::make_unique<TPlayContextCropPlayer>(qv::ExecutableFolder() + "LibAV");
+  waterMark_ = new TfrmWaterMark(std::move(player), global_->Settings(), this);
+  std::vector<TWmRec> items;
+  for (const auto& item : record->WaterMarks)
+    if (item) items.push_back(*item);
+  waterMark_->SetJob(record->FileName, std::move(items),
+                     TCropMargins{record->CropTop, record->CropLeft, record->CropBottom, record->CropRight});
+  waterMark_->SetHelpAddress(global_->HelpUrl());
+  waterMark_->exec();
+  // Only into the row it was opened for, when that row still holds the record.
+  if (waterMark_->HasResult() && jobList->RecordOf(row) == record) {
+    record->WaterMarks.clear();
+    for (const TWmRec& item : waterMark_->Result())
+      record->WaterMarks.push_back(std::make_unique<TWmRec>(item));
+  }
+  waterMark_->deleteLater();
+  waterMark_ = nullptr;
 }
 
 void TfrmMain::ShareClick(int index) {

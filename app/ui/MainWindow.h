@@ -45,6 +45,7 @@ class TfrmAbout;
 class TfrmSettings;
 class TfrmCrop;
 class TfrmTrim;
+class TfrmWaterMark;
 class TfrmFileInfo;
 class TfrmProgress;
 class TTrackBar2;
@@ -167,6 +168,12 @@ class TfrmMain : public QWidget {
   void mnuEditTrimClick();
   // The trim dialog, created on first use and reused.
   TfrmTrim& TrimDialog();
+  // The Edit menu's watermark command: a new watermark editor for the
+  // selected row (playing through the crop dialog's kind of player), whose
+  // record takes the editor's items on OK.
+  void mnuEditWaterMarkClick();
+  // The watermark editor while it is open (null otherwise).
+  TfrmWaterMark* WaterMarkDialog() const { return waterMark_; }
 
   // Start: the start button and the menus' Start entries.
   void btnStartClick();
@@ -270,6 +277,7 @@ class TfrmMain : public QWidget {
   TfrmSettings* settings_ = nullptr;
   TfrmFileInfo* fileInfo_ = nullptr;
   TfrmCrop* crop_ = nullptr;
+  TfrmWaterMark* waterMark_ = nullptr;
   qv::TCropPlayerFactory cropPlayerFactory_;
   TfrmTrim* trim_ = nullptr;
   TfrmProgress* progress_ = nullptr;
