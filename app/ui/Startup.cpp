@@ -167,6 +167,12 @@ void OpenStartWindow(TfrmMain& main, const QString& name) {
       sample->start(50);
       main.mnuEditTrimClick();
     };
+    if (main.jobList->IsAdding() || main.jobList->RowCount() == 0)
+      QObject::connect(
+          main.jobList, &TJobList::addingFinished, &main,
+          [&main, open] { QTimer::singleShot(0, &main, open); }, Qt::SingleShotConnection);
+    else
+      open();
   } else if (name == QLatin1String("watermark")) {
     auto open = [&main] { OpenWatermarkSample(main); };
     if (main.jobList->IsAdding() || main.jobList->RowCount() == 0)
