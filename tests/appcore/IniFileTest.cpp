@@ -181,14 +181,7 @@ TEST(IniFile, DeleteKeyAndSection) {
 TEST(IniFile, WhatCanBeReadCanBeDeletedThoughNotWritten) {
   test::TempDir dir;
   const fs::path file = dir / "s.ini";
-  Put(file, "[ ]
-k=1
-[a\rb]
-k=2
-c\rd=3
-[keep]
-k=4
-");
+  Put(file, "[ ]\nk=1\n[a\rb]\nk=2\nc\rd=3\n[keep]\nk=4\n");
   IniFile ini(file.string());
   ASSERT_EQ(ini.ReadString("", "k", ""), "1");
   ASSERT_EQ(ini.ReadString("a\rb", "c\rd", ""), "3");
