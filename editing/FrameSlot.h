@@ -4,6 +4,7 @@
 // it draws, and the producer never writes into a picture being drawn.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <mutex>
 
@@ -13,17 +14,20 @@ namespace qv {
 
 class TFrameSlot {
  public:
-  // Any thread: copies the picture in, replacing one not yet taken.
-  void Put(const TFrameBitmap& picture);
-  // Swaps the waiting picture into `current` (created when null); false,
-  // with `current` untouched, when nothing new came since the last take.
-  bool Take(std::unique_ptr<TFrameBitmap>& current);
+  // Any thread: copies the picture (and its time, µs) in, replacing one
+  // not yet taken.
+  void Put(const TFrameBitmap& picture, int64_t pts = 0);
+  // Swaps the waiting picture into `current` (created when null) and gives
+  // its time; false, with `current` untouched, when nothing new came since
+  // the last take.
+  bool Take(std::unique_ptr<TFrameBitmap>& current, int64_t* pts = nullptr);
   // Forgets a waiting picture.
   void Clear();
 
  private:
   std::mutex lock_;
   std::unique_ptr<TFrameBitmap> waiting_;
+  int64_t pts_ = 0;
   bool fresh_ = false;
 };
 

@@ -416,6 +416,7 @@ void TPlayContext::TogglePause() {
 }
 
 void TPlayContext::Pause() {
+  std::lock_guard lock(pauseMutex_);
   if (Paused) return;
   TogglePause();
   Stepping = false;
@@ -423,6 +424,7 @@ void TPlayContext::Pause() {
 }
 
 void TPlayContext::Resume() {
+  std::lock_guard lock(pauseMutex_);
   if (!Paused) return;
   TogglePause();
   Stepping = false;
@@ -430,9 +432,16 @@ void TPlayContext::Resume() {
 }
 
 void TPlayContext::NextFrame() {
+  std::lock_guard lock(pauseMutex_);
   if (Paused) TogglePause();
   const bool was = Stepping.exchange(true);
   if (!was) SetState(psStep);
+}
+
+void TPlayContext::EndStep() {
+  std::lock_guard lock(pauseMutex_);
+  // A host's Pause may have come first: a toggle would then resume.
+  if (Stepping && !Paused) TogglePause();
 }
 
 void TPlayContext::RequestSeek(int flags, int64_t target, int64_t relative) {

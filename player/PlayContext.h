@@ -149,6 +149,8 @@ class TPlayContext {
 
   // Control (PlayContext.cpp).
   void TogglePause();
+  // A step has queued its picture: pause again, unless already paused.
+  void EndStep();
   void RequestSeek(int flags, int64_t target, int64_t relative);
   void SetState(TPlayState state);
   void PositionUpdate();
@@ -167,7 +169,7 @@ class TPlayContext {
   // Video (VideoOutput.cpp).
   void VideoThreadMain();
   int FetchPicture(AVFrame* frame);
-  bool OutputPicture(AVFrame* frame, double pts, int64_t pos);
+  bool OutputPicture(AVFrame* frame, double pts, int64_t pos);  // pts NaN: none
   bool ConvertPicture(const AVFrame* frame, TFrameBitmap& bitmap);
   void RunHook(const AVFrame* frame, TFrameBitmap& bitmap, double pts);
   double ComputeTarget(double pts);  // picture mutex held
@@ -208,6 +210,7 @@ class TPlayContext {
       EndPosted{false}, SeekWhilePaused{false}, DropAfterSeek{false}, FlushSeen{false}, RefreshPending{false},
       SeekRequest{false}, Stepping{false}, VideoDecoderEnded{false};
   bool LastPaused = false;  // read thread
+  std::mutex pauseMutex_;   // one pause decision (check and toggle) at a time
   std::atomic<int> ReadPauseResult{0};
   std::atomic<int> SeekFlags{0};
   std::atomic<int64_t> SeekTarget{0}, SeekRelative{0};

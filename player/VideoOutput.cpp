@@ -40,7 +40,8 @@ void TPlayContext::VideoThreadMain() {
       DropAfterSeek = false;
       SeekWhilePaused = false;
     }
-    const double pts = frame->pts * av_q2d(videoSt_->time_base);
+    // NaN: the picture carries no time stamp.
+    const double pts = frame->pts != AV_NOPTS_VALUE ? frame->pts * av_q2d(videoSt_->time_base) : std::nan("");
     if (!OutputPicture(frame.get(), pts, frame->pkt_pos)) break;
     if (!DropAfterSeek) FrameQueued.Set();
     EndPosted = false;
@@ -52,12 +53,13 @@ void TPlayContext::VideoThreadMain() {
         StartupSteps = steps + 1;
       }
     }
-    if (Stepping) TogglePause();
+    if (Stepping) EndStep();
   }
 }
 
 // -1: the queue was aborted; 0: no picture this time; 1: a picture to show,
-// its chosen time stamp in frame->pts (stream time base).
+// its chosen time stamp in frame->pts (stream time base; AV_NOPTS_VALUE when
+// neither the picture nor its packet has one).
 int TPlayContext::FetchPicture(AVFrame* frame) {
   AVCodecContext* dec = videoDec_.get();
   const int ret = ff::avcodec_receive_frame(dec, frame);
@@ -70,7 +72,7 @@ int TPlayContext::FetchPicture(AVFrame* frame) {
       if (frame->pts <= LastPtsForFaults) ++FaultyPts;
       LastPtsForFaults = frame->pts;
     }
-    int64_t ts = 0;
+    int64_t ts = AV_NOPTS_VALUE;
     if (frame->pts != AV_NOPTS_VALUE && (frame->pkt_dts == AV_NOPTS_VALUE || FaultyPts <= FaultyDts))
       ts = frame->pts;
     else if (frame->pkt_dts != AV_NOPTS_VALUE)
@@ -130,7 +132,10 @@ int TPlayContext::FetchPicture(AVFrame* frame) {
 bool TPlayContext::OutputPicture(AVFrame* frame, double pts, int64_t pos) {
   {
     std::unique_lock lock(pictqMutex_);
-    if (pts != 0)
+    // A picture without a time stamp follows the one before it. A time
+    // stamp of 0 is a real one: the first picture after a rewind must not
+    // take the clock of where the file was before.
+    if (!std::isnan(pts))
       VideoClock = pts;
     else
       pts = VideoClock;

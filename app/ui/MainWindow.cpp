@@ -27,6 +27,7 @@
 #include "app/ui/ShareLinks.h"
 #include "editing/ui/CropDialog.h"
 #include "editing/ui/PlayContextCropPlayer.h"
+#include "editing/ui/WaterMarkDialog.h"
 #include "engine/component/ConvertEngine.h"
 #include "presets/ui/FormatListBox.h"
 #include "presets/ui/SettingsDialog.h"
@@ -400,6 +401,7 @@ void TfrmMain::ConnectJobList() {
   connect(imgbtnRemove, &QToolButton::clicked, jobList, &TJobList::RemoveSelected);
   connect(imgbtnClear, &QToolButton::clicked, jobList, &TJobList::ClearAll);
   connect(mnuEditCrop, &QAction::triggered, this, &TfrmMain::mnuEditCropClick);
+  connect(mnuEditWaterMark, &QAction::triggered, this, &TfrmMain::mnuEditWaterMarkClick);
   connect(mnuEditInformation, &QAction::triggered, this, [this] {
     if (const TlvFilesRecord* record = jobList->RecordOf(jobList->SelectedRow()))
       ShowFileInformation(record->FileName);
@@ -422,6 +424,7 @@ void TfrmMain::UpdateListCommands() {
   mnuEditClear->setEnabled(selected);
   mnuEditInformation->setEnabled(selected);
   mnuEditCrop->setEnabled(selected);
+  mnuEditWaterMark->setEnabled(selected);
 }
 
 void TfrmMain::paintEvent(QPaintEvent*) {
@@ -518,6 +521,33 @@ void TfrmMain::mnuEditCropClick() {
   if (crop_->HasResult() && jobList->RecordOf(row) == record) StoreCropValues(crop_->Result(), *record);
   crop_->deleteLater();
   crop_ = nullptr;
+}
+
+void TfrmMain::mnuEditWaterMarkClick() {
+  const int row = jobList->SelectedRow();
+  TlvFilesRecord* record = jobList->RecordOf(row);
+  if (!record) return;
+  if (!preview_.Stopped()) btnStopClick();
+  delete waterMark_;
+  std::unique_ptr<ICropPlayer> player =
+      cropPlayerFactory_ ? cropPlayerFactory_()
+                         : std::make_unique<TPlayContextCropPlayer>(qv::ExecutableFolder() + "LibAV");
+  waterMark_ = new TfrmWaterMark(std::move(player), global_->Settings(), this);
+  std::vector<TWmRec> items;
+  for (const auto& item : record->WaterMarks)
+    if (item) items.push_back(*item);
+  waterMark_->SetJob(record->FileName, std::move(items),
+                     TCropMargins{record->CropTop, record->CropLeft, record->CropBottom, record->CropRight});
+  waterMark_->SetHelpAddress(global_->HelpUrl());
+  waterMark_->exec();
+  // Only into the row it was opened for, when that row still holds the record.
+  if (waterMark_->HasResult() && jobList->RecordOf(row) == record) {
+    record->WaterMarks.clear();
+    for (const TWmRec& item : waterMark_->Result())
+      record->WaterMarks.push_back(std::make_unique<TWmRec>(item));
+  }
+  waterMark_->deleteLater();
+  waterMark_ = nullptr;
 }
 
 void TfrmMain::ShareClick(int index) {

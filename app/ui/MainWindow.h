@@ -44,6 +44,7 @@ class TfrmPreference;
 class TfrmAbout;
 class TfrmSettings;
 class TfrmCrop;
+class TfrmWaterMark;
 class TfrmFileInfo;
 class TfrmProgress;
 class TTrackBar2;
@@ -160,6 +161,12 @@ class TfrmMain : public QWidget {
   // Makes the player each crop dialog plays its file through (by default
   // one on the play context).
   void SetCropPlayerFactory(qv::TCropPlayerFactory factory) { cropPlayerFactory_ = std::move(factory); }
+  // The Edit menu's watermark command: a new watermark editor for the
+  // selected row (playing through the crop dialog's kind of player), whose
+  // record takes the editor's items on OK.
+  void mnuEditWaterMarkClick();
+  // The watermark editor while it is open (null otherwise).
+  TfrmWaterMark* WaterMarkDialog() const { return waterMark_; }
 
   // Start: the start button and the menus' Start entries.
   void btnStartClick();
@@ -263,6 +270,7 @@ class TfrmMain : public QWidget {
   TfrmSettings* settings_ = nullptr;
   TfrmFileInfo* fileInfo_ = nullptr;
   TfrmCrop* crop_ = nullptr;
+  TfrmWaterMark* waterMark_ = nullptr;
   qv::TCropPlayerFactory cropPlayerFactory_;
   TfrmProgress* progress_ = nullptr;
   bool shown_ = false;

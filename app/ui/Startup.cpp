@@ -1,8 +1,13 @@
 #include "app/ui/Startup.h"
 
+#include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPainter>
 #include <QScreen>
 #include <QSlider>
 #include <QSpinBox>
@@ -20,14 +25,57 @@
 #include "app/ui/MainWindow.h"
 #include "app/ui/PreferenceDialog.h"
 #include "editing/ui/CropDialog.h"
+#include "editing/ui/WaterMarkDialog.h"
+#include "editing/ui/WatermarkView.h"
 #include "presets/ui/FormatListBox.h"
+#include "widgets/Icons.h"
 #include "widgets/MessageBoxes.h"
 #include "widgets/Style.h"
+#include "widgets/TrackBar2.h"
 
 namespace qv::ui {
 namespace {
 
 constexpr QLatin1String kFileInfoPrefix("fileinfo=");
+
+// The watermark editor for the list's first file with a text and a
+// picture layer over its first picture.
+void OpenWatermarkSample(TfrmMain& main) {
+  if (main.jobList->RowCount() == 0) return;
+  main.jobList->SelectRow(0);
+  auto* sample = new QTimer(&main);
+  QObject::connect(sample, &QTimer::timeout, &main, [&main, sample] {
+    TfrmWaterMark* dialog = main.WaterMarkDialog();
+    if (!dialog || !dialog->FileOpened() || dialog->FramesShown() == 0) return;
+    sample->deleteLater();
+    QImage logo(96, 96, QImage::Format_RGB888);
+    logo.fill(Qt::white);
+    {
+      QPainter p(&logo);
+      p.setRenderHint(QPainter::Antialiasing);
+      p.scale(0.96, 0.96);
+      PaintIcon(p, TIcon::App);
+    }
+    const QString file = QDir::temp().filePath(QStringLiteral("quorvex-watermark-sample.bmp"));
+    if (logo.save(file, "BMP") && dialog->AddPicture(file)) {
+      const QSize frame = dialog->View()->FrameSize();
+      dialog->trcTextHoriz->SetPositionL(frame.width() - 110);
+      dialog->trcTextVert->SetPositionL(12);
+    }
+    dialog->btnAddTextClick();
+    if (const int font = dialog->suiFontCmb->findText(QStringLiteral("DejaVu Sans")); font >= 0) {
+      dialog->suiFontCmb->setCurrentIndex(font);
+      dialog->suiFontCmbChange();
+    }
+    // Typed into the row's in-place edit.
+    if (auto* edit = qobject_cast<QLineEdit*>(dialog->lsbox->indexWidget(dialog->lsbox->currentIndex())))
+      edit->setText(QStringLiteral("Summer 2026"));
+    dialog->trcTextHoriz->SetPositionL(16);
+    dialog->trcTextVert->SetPositionL(dialog->View()->FrameSize().height() - 60);
+  });
+  sample->start(50);
+  main.mnuEditWaterMarkClick();
+}
 
 void OpenStartWindow(TfrmMain& main, const QString& name) {
   if (name == QLatin1String("formats")) {
@@ -95,6 +143,14 @@ void OpenStartWindow(TfrmMain& main, const QString& name) {
           [&main, open] { QTimer::singleShot(0, &main, open); }, Qt::SingleShotConnection);
     else
       open();
+  } else if (name == QLatin1String("watermark")) {
+    auto open = [&main] { OpenWatermarkSample(main); };
+    if (main.jobList->IsAdding() || main.jobList->RowCount() == 0)
+      QObject::connect(
+          main.jobList, &TJobList::addingFinished, &main,
+          [&main, open] { QTimer::singleShot(0, &main, open); }, Qt::SingleShotConnection);
+    else
+      open();
   } else if (name.startsWith(kFileInfoPrefix)) {
     main.ShowFileInformation(name.mid(kFileInfoPrefix.size()).toStdString());
   }
@@ -107,6 +163,7 @@ bool IsKnownStartWindow(const QString& name) {
          name == QLatin1String("folders") || name == QLatin1String("about") ||
          name == QLatin1String("settings") || name == QLatin1String("progress") ||
          name == QLatin1String("crop") || name == QLatin1String("playing") ||
+         name == QLatin1String("watermark") ||
          (name.startsWith(kFileInfoPrefix) && name.size() > kFileInfoPrefix.size());
 }
 

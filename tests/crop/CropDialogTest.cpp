@@ -46,6 +46,20 @@ TFrameBitmap Picture(int w, int h, int band = 0, int barTop = 0, int barBottom =
   return f;
 }
 
+// A picture that tells its own coordinates (at most 256 x 256): red is the
+// column, green the row.
+TFrameBitmap CoordinatePicture(int w, int h) {
+  TFrameBitmap f(w, h);
+  for (int y = 0; y < h; ++y) {
+    uint8_t* row = f.ScanLine(y);
+    for (int x = 0; x < w; ++x) {
+      row[3 * x + 1] = static_cast<uint8_t>(y);
+      row[3 * x + 2] = static_cast<uint8_t>(x);
+    }
+  }
+  return f;
+}
+
 class CropDialogTest : public testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -179,6 +193,62 @@ TEST_F(CropDialogTest, DraggingKeepsTheRectangleInsideThePicture) {
   DragTracker({417, 267}, {367, 227});
   EXPECT_EQ(Spins(), (TCropMargins{0, 0, 40, 50}));
   EXPECT_EQ(dialog_->PreviewCrop(), SourceCrop({0, 0, 40, 50}, dialog_->Scale()));
+}
+
+// On a wide picture letterboxed in the preview, the rectangle sits where
+// the spin edits say, dragging it sets them, and the source pixels under
+// its edges are the ones at the edges of the output preview.
+TEST_F(CropDialogTest, RectangleSpinsAndOutputAgreeOnALetterboxedPicture) {
+  constexpr int kW = 256, kH = 108;
+  Open({.width = kW, .height = kH});
+  Deliver(CoordinatePicture(kW, kH));
+  const TPictureArea a = dialog_->PictureArea();
+  // Fitted at (0, 63) - (420, 240); the usable area is one pixel less all round.
+  ASSERT_EQ((std::array{a.left, a.top, a.width, a.height}), (std::array{1, 64, 418, 175}));
+
+  auto check = [&](const char* what) {
+    SCOPED_TRACE(what);
+    const QRect g = dialog_->RectTracker->geometry();
+    const TCropMargins v = Spins();
+    EXPECT_EQ(g,
+              QRect(a.left + v.left, a.top + v.top, a.width - v.left - v.right, a.height - v.top - v.bottom));
+    const TCropMargins crop = dialog_->PreviewCrop();
+    EXPECT_EQ(crop, SourceCrop(v, dialog_->Scale()));
+    dialog_->Timer1Timer();
+    // The source preview under the rectangle's outermost pixels.
+    const QImage& in = dialog_->imgPreview->Canvas();
+    EXPECT_NEAR(qRed(in.pixel(g.left(), g.center().y())), crop.left, 1);
+    EXPECT_NEAR(qRed(in.pixel(g.right(), g.center().y())), kW - 1 - crop.right, 1);
+    EXPECT_NEAR(qGreen(in.pixel(g.center().x(), g.top())), crop.top, 1);
+    EXPECT_NEAR(qGreen(in.pixel(g.center().x(), g.bottom())), kH - 1 - crop.bottom, 1);
+    // The output preview's outermost pixels.
+    const QImage& out = dialog_->imgOutput->Canvas();
+    const TIntRect shown = FitRect(kW - crop.left - crop.right, kH - crop.top - crop.bottom,
+                                   TIntRect{0, 0, out.width(), out.height()});
+    const int midX = (shown.left + shown.right) / 2, midY = (shown.top + shown.bottom) / 2;
+    EXPECT_NEAR(qRed(out.pixel(shown.left, midY)), crop.left, 1);
+    EXPECT_NEAR(qRed(out.pixel(shown.right - 1, midY)), kW - 1 - crop.right, 1);
+    EXPECT_NEAR(qGreen(out.pixel(midX, shown.top)), crop.top, 1);
+    EXPECT_NEAR(qGreen(out.pixel(midX, shown.bottom - 1)), kH - 1 - crop.bottom, 1);
+  };
+  check("no crop");
+  dialog_->spedUp->setValue(20);
+  dialog_->spedLeft->setValue(40);
+  dialog_->spedDown->setValue(10);
+  dialog_->spedRight->setValue(30);
+  EXPECT_EQ(dialog_->RectTracker->geometry(), QRect(41, 84, 348, 145));
+  check("spin edits");
+  // The top-left corner 15 to the right and 12 down.
+  const QPoint corner = dialog_->RectTracker->geometry().topLeft() + QPoint(1, 1);
+  DragTracker(corner, corner + QPoint(15, 12));
+  EXPECT_EQ(Spins(), (TCropMargins{32, 55, 10, 30}));
+  check("corner dragged");
+  // The whole rectangle 20 to the left and 40 up, past the top: pinned there
+  // with its size kept.
+  const QPoint middle = dialog_->RectTracker->geometry().center();
+  DragTracker(middle, middle + QPoint(-20, -40));
+  EXPECT_EQ(Spins(), (TCropMargins{0, 35, 42, 50}));
+  check("moved");
 }
 
 TEST_F(CropDialogTest, OutputPreviewShowsTheCroppedAdjustedPicture) {

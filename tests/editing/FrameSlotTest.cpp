@@ -21,9 +21,11 @@ TEST(FrameSlot, TakesOnlyWhatIsNew) {
   EXPECT_FALSE(slot.Take(current));
   EXPECT_EQ(current, nullptr);
 
-  slot.Put(Filled(4, 2, 7));
-  slot.Put(Filled(6, 3, 9));  // replaces the one not taken yet
-  ASSERT_TRUE(slot.Take(current));
+  slot.Put(Filled(4, 2, 7), 1'000);
+  slot.Put(Filled(6, 3, 9), 2'000);  // replaces the one not taken yet
+  int64_t pts = 0;
+  ASSERT_TRUE(slot.Take(current, &pts));
+  EXPECT_EQ(pts, 2'000);
   EXPECT_EQ(current->Width(), 6);
   EXPECT_EQ(current->ScanLine(2)[17], 9);
   EXPECT_FALSE(slot.Take(current)) << "the same picture twice";

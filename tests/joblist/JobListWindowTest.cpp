@@ -15,6 +15,7 @@
 #include "app/ui/MainWindow.h"
 #include "app/ui/Startup.h"
 #include "editing/ui/CropDialog.h"
+#include "editing/ui/WaterMarkDialog.h"
 #include "probe/ui/FileInfoDialog.h"
 
 namespace {
@@ -153,6 +154,42 @@ TEST_F(JobListWindowTest, CropOpensAFreshDialogForTheSelectedRowAndOkStoresItsVa
   EXPECT_EQ(log.calls.front(), "Open " + Path(Fixture::VideoOnly).toStdString());
   EXPECT_EQ(main_->jobList->RecordOf(1)->Contrast, 33);
   EXPECT_EQ(main_->jobList->RecordOf(0)->Contrast, 0);
+}
+
+TEST_F(JobListWindowTest, WatermarksOpensAFreshEditorForTheSelectedRowAndOkStoresItsItems) {
+  main_->jobList->AddPaths({Path(Fixture::Mp4H264Aac), Path(Fixture::VideoOnly)}, false);
+  ASSERT_TRUE(WaitUntil([&] { return !main_->jobList->IsAdding(); }));
+  main_->jobList->SelectRow(-1);
+  EXPECT_FALSE(main_->mnuEditWaterMark->isEnabled());
+  main_->jobList->SelectRow(1);
+  ASSERT_TRUE(main_->mnuEditWaterMark->isEnabled());
+
+  qv::test::TFakeCropPlayer::TLog log;
+  main_->SetCropPlayerFactory([&] {
+    return std::make_unique<qv::test::TFakeCropPlayer>(qv::test::TFakeCropPlayer::TScript{}, &log);
+  });
+  // OK with a new text, then Cancel after adding another: only OK writes,
+  // and the next opening starts from the stored item.
+  std::vector<int> rowsAtOpening;
+  for (const bool ok : {true, false}) {
+    QTimer::singleShot(0, main_.get(), [&, ok] {
+      qv::ui::TfrmWaterMark* dialog = main_->WaterMarkDialog();
+      ASSERT_NE(dialog, nullptr);
+      QCoreApplication::processEvents();  // the file opens once the window shows
+      rowsAtOpening.push_back(dialog->List().Count());
+      dialog->btnAddText->click();
+      if (ok)
+        dialog->btnOk->click();
+      else
+        dialog->btnCancel->click();
+    });
+    main_->mnuEditWaterMark->trigger();
+    EXPECT_EQ(main_->WaterMarkDialog(), nullptr);
+  }
+  EXPECT_EQ(rowsAtOpening, (std::vector<int>{0, 1}));
+  ASSERT_EQ(main_->jobList->RecordOf(1)->WaterMarks.size(), 1u);
+  EXPECT_EQ(main_->jobList->RecordOf(1)->WaterMarks[0]->Text, "Add Text");
+  EXPECT_TRUE(main_->jobList->RecordOf(0)->WaterMarks.empty());
 }
 
 }  // namespace

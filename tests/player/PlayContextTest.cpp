@@ -40,6 +40,17 @@ class PlayContextTest : public test::PlayerLibraryTest {
     return {all.begin() + static_cast<ptrdiff_t>(std::min(index, all.size())), all.end()};
   }
 
+  // After a pause the pictures queued before it still become due: waits
+  // until none came for 300 ms.
+  void WaitForQueuedPictures() {
+    size_t count = sink_.NewCount();
+    for (int i = 0; i < 30; ++i) {
+      SleepMs(300);
+      if (sink_.NewCount() == count) return;
+      count = sink_.NewCount();
+    }
+  }
+
   test::TRecordingSink sink_;
   TPlayerEventQueue events_;
   test::TEventCollector collector_{events_};
@@ -76,7 +87,7 @@ TEST_F(PlayContextTest, PicturesFollowTheAudioClockAndHoldStillWhilePaused) {
 
   c->Pause();
   EXPECT_TRUE(c->IsPaused());
-  SleepMs(300);  // pictures queued before the pause may still become due
+  WaitForQueuedPictures();
   const size_t shown = sink_.NewCount();
   const double audio = c->AudioClockNow();
   const double video = c->VideoClockNow();
@@ -125,7 +136,7 @@ TEST_F(PlayContextTest, SeekWhilePausedShowsTheNewPictureAndStaysPaused) {
   ASSERT_TRUE(c);
   ASSERT_TRUE(WaitFor([&] { return sink_.NewCount() >= 3; }, 5000));
   c->Pause();
-  SleepMs(300);
+  WaitForQueuedPictures();
   const size_t before = sink_.NewCount();
   const int64_t target = 2000000;
   c->Seek(0, true, target);
@@ -136,7 +147,13 @@ TEST_F(PlayContextTest, SeekWhilePausedShowsTheNewPictureAndStaysPaused) {
   SleepMs(500);
   EXPECT_TRUE(c->IsPaused());
   EXPECT_EQ(sink_.NewCount(), settled) << "nothing plays on";
-  EXPECT_LE(settled - before, 2u);
+  // A busy machine may still show a picture of the old place; of the new
+  // place the seek shows one, at most two.
+  const auto afterSeek = NewSince(before);
+  const auto fresh = std::count_if(afterSeek.begin(), afterSeek.end(),
+                                   [&](const auto& p) { return p.where.pts >= target - kGopUs; });
+  EXPECT_GE(fresh, 1);
+  EXPECT_LE(fresh, 2);
   const int64_t shownPts = sink_.New().back().where.pts;
   EXPECT_GE(shownPts, target - kGopUs);
   EXPECT_LE(shownPts, target);

@@ -388,9 +388,18 @@ TEST_F(PlayerComponentTest, NextFrameStepsOnceAndResumeEndsTheStepping) {
   ASSERT_TRUE(PumpUntil([&] { return seen.CountState(psResume) == 1; }));
   player.NextFrame();
   ASSERT_TRUE(PumpUntil([&] { return seen.CountState(psStep) == 2; }));
+  // On a busy machine the step may have queued its picture and paused
+  // before this Pause: then there is nothing left for the Pause to do.
   player.Pause();
-  EXPECT_FALSE(player.Stepping());
-  ASSERT_TRUE(PumpUntil([&] { return seen.CountState(psPause) == 2; }));
+  if (player.State() == psPause) {
+    EXPECT_FALSE(player.Stepping());
+    ASSERT_TRUE(PumpUntil([&] { return seen.CountState(psPause) == 2; }));
+  } else {
+    EXPECT_EQ(player.State(), psStep);
+  }
+  // Either way the end of the step does not undo the pause.
+  PumpFor(300);
+  EXPECT_TRUE(player.IsPaused());
 }
 
 TEST_F(PlayerComponentTest, SeekWithWaitingShowsThePictureThereWhilePaused) {
@@ -476,11 +485,10 @@ TEST_F(PlayerComponentTest, EventsMayRunOnTheEventThread) {
 }
 
 // What the hosts do at the end of a file: back to the start, paused (the
-// seek is requested before the pause and runs after it).
-// Disabled: passes alone, but with several player tests at once on two cores
-// the rewound picture still sometimes never reaches the screen; enable once
-// the play context shows it under load too.
-TEST_F(PlayerComponentTest, DISABLED_RewindingAtTheEndShowsTheFirstPicturePaused) {
+// seek is requested before the pause and runs after it). Under load the
+// pause can come as soon as the first picture, stamped 0, is queued: that
+// picture alone must bring the position back.
+TEST_F(PlayerComponentTest, RewindingAtTheEndShowsTheFirstPicturePaused) {
   ROZOravur player;
   TFakeScreen screen(320, 240);
   int ends = 0;
@@ -506,6 +514,31 @@ TEST_F(PlayerComponentTest, DISABLED_RewindingAtTheEndShowsTheFirstPicturePaused
   PumpFor(500);
   EXPECT_TRUE(player.IsPaused());
   EXPECT_EQ(ends, 1);
+}
+
+// A paused rewind from the end decodes only the first picture. Its time
+// stamp is 0, a real time: the picture shows as the file's start, not at
+// the time the last picture before the seek reached.
+TEST_F(PlayerComponentTest, PausedRewindFromTheEndShowsThePictureAtTimeZero) {
+  ROZOravur player;
+  TFakeScreen screen(320, 240);
+  int ends = 0;
+  player.OnState = [&](TCustomPlayer*, TPlayState state) { ends += state == psEnd ? 1 : 0; };
+  ASSERT_TRUE(player.Open(FixturePath(Fixture::Mp4H264Aac).string(), &screen, true));
+  ASSERT_TRUE(PumpUntil([&] { return player.State() == psPause; }));
+  player.Seek(0, true, 2500000);
+  player.Resume();
+  ASSERT_TRUE(PumpUntil([&] { return ends == 1; }));
+  player.Pause();
+  const int shownAtEnd = screen.Presented();
+  player.Seek(AVSEEK_FLAG_ANY, true, 0);
+  ASSERT_TRUE(PumpUntil([&] { return screen.Presented() > shownAtEnd && !screen.Last().repeat; }));
+  EXPECT_EQ(screen.Last().pts, 0);
+  int64_t pts = -1;
+  player.CurrentFrame(&pts);
+  EXPECT_EQ(pts, 0);
+  ASSERT_TRUE(PumpUntil([&] { return player.Position() == 0; })) << "position " << player.Position();
+  EXPECT_TRUE(player.IsPaused());
 }
 
 // Opening the next file waits for every thread of the one before: its
