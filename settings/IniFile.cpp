@@ -14,7 +14,7 @@ enum class LineKind { Blank, Comment, Section, BadSection, Key, Malformed };
 struct Line {
   std::string raw;  // as in the file, without its line end
   LineKind kind = LineKind::Blank;
-  std::string name;  // section or key name
+  std::string name;   // section or key name
   std::string value;  // key value, unquoted
 };
 
@@ -125,7 +125,8 @@ std::string EncodeValue(std::string_view value) {
   std::string v(value);
   for (char& c : v)
     if (c == '\r' || c == '\n') c = ' ';
-  const bool needsQuotes = !v.empty() && (Trim(v).size() != v.size() || (v.size() >= 2 && v.front() == '"' && v.back() == '"'));
+  const bool needsQuotes =
+      !v.empty() && (Trim(v).size() != v.size() || (v.size() >= 2 && v.front() == '"' && v.back() == '"'));
   return needsQuotes ? "\"" + v + "\"" : v;
 }
 
@@ -198,15 +199,26 @@ bool IniFile::WriteBool(std::string_view section, std::string_view key, bool val
   return WriteString(section, key, value ? "1" : "0");
 }
 
-bool IniFile::DeleteKey(std::string_view section, std::string_view key) { return Modify(section, key, nullptr); }
+bool IniFile::DeleteKey(std::string_view section, std::string_view key) {
+  if (key.empty()) {  // no key has an empty name (and an empty key means the whole section below)
+    lastError_.clear();
+    return true;
+  }
+  return Modify(section, key, nullptr);
+}
 
-bool IniFile::EraseSection(std::string_view section) { return Modify(section, {}, nullptr); }
+bool IniFile::EraseSection(std::string_view section) {
+  return Modify(section, {}, nullptr);
+}
 
 // value set: write the key; value null and key given: delete the key (every
-// occurrence); both empty: delete the section(s) with their lines.
+// occurrence); key empty: delete the section(s) with their lines. Only a
+// write checks the names: a delete matches them as the reader finds them, so
+// whatever can be read (a "[ ]" section, a name holding a lone carriage
+// return) can also be deleted.
 bool IniFile::Modify(std::string_view section, std::string_view key, const std::string* value) {
   lastError_.clear();
-  if (!ValidName(section, true) || ((value || !key.empty()) && !ValidName(key, false))) {
+  if (value && (!ValidName(section, true) || !ValidName(key, false))) {
     lastError_ = "invalid section or key name";
     return false;
   }

@@ -36,7 +36,8 @@ class IniFile {
   // Writes create the file and the section when missing. They return false,
   // and keep the reason in LastErrorMessage, when the file cannot be
   // written or a name cannot be stored (empty, or holding "=", "]" or a
-  // line break).
+  // line break). Deletes take any name a read can find and return true
+  // when there is nothing to delete.
   bool WriteString(std::string_view section, std::string_view key, std::string_view value);
   bool WriteInteger(std::string_view section, std::string_view key, int value);
   bool WriteBool(std::string_view section, std::string_view key, bool value);  // "1" / "0"

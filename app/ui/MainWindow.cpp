@@ -27,6 +27,7 @@
 #include "app/ui/ShareLinks.h"
 #include "editing/ui/CropDialog.h"
 #include "editing/ui/PlayContextCropPlayer.h"
+#include "editing/ui/TrimDialog.h"
 #include "editing/ui/WaterMarkDialog.h"
 #include "engine/component/ConvertEngine.h"
 #include "presets/ui/FormatListBox.h"
@@ -401,6 +402,7 @@ void TfrmMain::ConnectJobList() {
   connect(imgbtnRemove, &QToolButton::clicked, jobList, &TJobList::RemoveSelected);
   connect(imgbtnClear, &QToolButton::clicked, jobList, &TJobList::ClearAll);
   connect(mnuEditCrop, &QAction::triggered, this, &TfrmMain::mnuEditCropClick);
+  connect(mnuEditTrim, &QAction::triggered, this, &TfrmMain::mnuEditTrimClick);
   connect(mnuEditWaterMark, &QAction::triggered, this, &TfrmMain::mnuEditWaterMarkClick);
   connect(mnuEditInformation, &QAction::triggered, this, [this] {
     if (const TlvFilesRecord* record = jobList->RecordOf(jobList->SelectedRow()))
@@ -424,6 +426,7 @@ void TfrmMain::UpdateListCommands() {
   mnuEditClear->setEnabled(selected);
   mnuEditInformation->setEnabled(selected);
   mnuEditCrop->setEnabled(selected);
+  mnuEditTrim->setEnabled(selected);
   mnuEditWaterMark->setEnabled(selected);
 }
 
@@ -521,6 +524,33 @@ void TfrmMain::mnuEditCropClick() {
   if (crop_->HasResult() && jobList->RecordOf(row) == record) StoreCropValues(crop_->Result(), *record);
   crop_->deleteLater();
   crop_ = nullptr;
+}
+
+TfrmTrim& TfrmMain::TrimDialog() {
+  if (!trim_) trim_ = new TfrmTrim(global_->Settings(), qv::ExecutableFolder() + "LibAV", this);
+  return *trim_;
+}
+
+void TfrmMain::mnuEditTrimClick() {
+  if (jobList->RowCount() == 0) return;
+  int row = jobList->SelectedRow();
+  const bool rowWasSelected = row >= 0;
+  if (!rowWasSelected) {
+    row = 0;
+    jobList->SelectRow(row);
+  }
+  TlvFilesRecord* record = jobList->RecordOf(row);
+  if (!record) return;
+  // The dialog plays the file itself: the preview stops first.
+  if (!preview_.Stopped()) btnStopClick();
+  const TTrimResult result =
+      TrimDialog().Execute(TTrimJob{record->FileName, record->TrimStart, record->TrimLength, rowWasSelected});
+  // The list may have changed while the dialog was open: write only into
+  // the row it was opened for, when that row still holds the same record.
+  if (!result.write || jobList->RecordOf(row) != record) return;
+  record->TrimStart = result.trimStart;
+  record->TrimLength = result.trimLength;
+  if (result.showLength) jobList->Model().SetTrimmedLength(row, static_cast<int>(result.listSeconds));
 }
 
 void TfrmMain::mnuEditWaterMarkClick() {

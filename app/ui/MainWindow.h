@@ -44,6 +44,7 @@ class TfrmPreference;
 class TfrmAbout;
 class TfrmSettings;
 class TfrmCrop;
+class TfrmTrim;
 class TfrmWaterMark;
 class TfrmFileInfo;
 class TfrmProgress;
@@ -161,6 +162,12 @@ class TfrmMain : public QWidget {
   // Makes the player each crop dialog plays its file through (by default
   // one on the play context).
   void SetCropPlayerFactory(qv::TCropPlayerFactory factory) { cropPlayerFactory_ = std::move(factory); }
+  // The Edit menu's trim command: the trim dialog for the selected row (the
+  // first row when none is selected); OK writes the row's trim and its
+  // "Trimmed Length".
+  void mnuEditTrimClick();
+  // The trim dialog, created on first use and reused.
+  TfrmTrim& TrimDialog();
   // The Edit menu's watermark command: a new watermark editor for the
   // selected row (playing through the crop dialog's kind of player), whose
   // record takes the editor's items on OK.
@@ -272,6 +279,7 @@ class TfrmMain : public QWidget {
   TfrmCrop* crop_ = nullptr;
   TfrmWaterMark* waterMark_ = nullptr;
   qv::TCropPlayerFactory cropPlayerFactory_;
+  TfrmTrim* trim_ = nullptr;
   TfrmProgress* progress_ = nullptr;
   bool shown_ = false;
 

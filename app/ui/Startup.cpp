@@ -12,6 +12,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 #include <cstdio>
 
@@ -25,6 +26,7 @@
 #include "app/ui/MainWindow.h"
 #include "app/ui/PreferenceDialog.h"
 #include "editing/ui/CropDialog.h"
+#include "editing/ui/TrimDialog.h"
 #include "editing/ui/WaterMarkDialog.h"
 #include "editing/ui/WatermarkView.h"
 #include "presets/ui/FormatListBox.h"
@@ -143,6 +145,34 @@ void OpenStartWindow(TfrmMain& main, const QString& name) {
           [&main, open] { QTimer::singleShot(0, &main, open); }, Qt::SingleShotConnection);
     else
       open();
+  } else if (name == QLatin1String("trim")) {
+    // The trim dialog for the first file once it is in the list, with a
+    // range from a fifth to seven tenths of the bar chosen as by two
+    // presses, the preview sent to the start of it and paused there.
+    auto open = [&main] {
+      if (main.jobList->RowCount() == 0) return;
+      main.jobList->SelectRow(0);
+      auto* sample = new QTimer(&main);
+      QObject::connect(sample, &QTimer::timeout, &main, [&main, sample] {
+        TfrmTrim& dialog = main.TrimDialog();
+        if (!dialog.isVisible() || !dialog.Range().Loaded() || !dialog.Range().HasDuration()) return;
+        sample->deleteLater();
+        const int width = dialog.trcPosition->width();
+        for (int x : {width * 7 / 10, width / 5}) dialog.trcPositionMouseDown(Qt::LeftButton, QPoint(x, 0));
+        dialog.LeftButtonReleased();
+        QTimer::singleShot(800, &dialog, [&dialog] {
+          if (dialog.imgbtnpause->isEnabled()) dialog.imgbtnpauseClick();
+        });
+      });
+      sample->start(50);
+      main.mnuEditTrimClick();
+    };
+    if (main.jobList->IsAdding() || main.jobList->RowCount() == 0)
+      QObject::connect(
+          main.jobList, &TJobList::addingFinished, &main,
+          [&main, open] { QTimer::singleShot(0, &main, open); }, Qt::SingleShotConnection);
+    else
+      open();
   } else if (name == QLatin1String("watermark")) {
     auto open = [&main] { OpenWatermarkSample(main); };
     if (main.jobList->IsAdding() || main.jobList->RowCount() == 0)
@@ -162,7 +192,7 @@ bool IsKnownStartWindow(const QString& name) {
   return name == QLatin1String("formats") || name == QLatin1String("preferences") ||
          name == QLatin1String("folders") || name == QLatin1String("about") ||
          name == QLatin1String("settings") || name == QLatin1String("progress") ||
-         name == QLatin1String("crop") || name == QLatin1String("playing") ||
+         name == QLatin1String("crop") || name == QLatin1String("playing") || name == QLatin1String("trim") ||
          name == QLatin1String("watermark") ||
          (name.startsWith(kFileInfoPrefix) && name.size() > kFileInfoPrefix.size());
 }

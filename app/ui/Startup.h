@@ -11,8 +11,9 @@ struct TWindowOptions {
   // checks: "formats" (the open format list), "preferences", "folders" (the
   // folder chooser), "about", "settings" (the output settings), "progress"
   // (converts the files), "crop" (the crop dialog for the first file, with a
-  // sample crop and brightness) or "fileinfo=FILE" (the file information
-  // window for FILE); empty for none.
+  // sample crop and brightness), "trim" (the trim dialog for the first file,
+  // with a sample range) or "fileinfo=FILE" (the file information window
+  // for FILE); empty for none.
   QString showOnStart;
 };
 

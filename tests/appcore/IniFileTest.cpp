@@ -24,7 +24,9 @@ std::string Slurp(const fs::path& p) {
   return s;
 }
 
-void Put(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+void Put(const fs::path& p, const std::string& text) {
+  std::ofstream(p, std::ios::binary) << text;
+}
 
 std::vector<std::string> Entries(const fs::path& dir) {
   std::vector<std::string> names;
@@ -51,7 +53,8 @@ TEST(IniFile, ReadRules) {
       {"missing section", "[lstformat]\nOutPutDir=1\n", "settings", "OutPutDir", "<def>"},
       {"key before any section", "OutPutDir=/x\n[settings]\n", "settings", "OutPutDir", "<def>"},
       {"first duplicate wins", "[s]\nk=first\nK=second\n", "s", "k", "first"},
-      {"first duplicate across sections", "[s]\nk=first\n[t]\nk=t\n[S]\nk=second\nj=only\n", "s", "k", "first"},
+      {"first duplicate across sections", "[s]\nk=first\n[t]\nk=t\n[S]\nk=second\nj=only\n", "s", "k",
+       "first"},
       {"later section of the same name", "[s]\nk=first\n[S]\nj=only\n", "s", "j", "only"},
       {"blanks around names and values", "  [ s ]  \n\t k \t=  v w  \n", "s", "k", "v w"},
       {"quoted value keeps blanks", "[s]\nk=\"  v \"\n", "s", "k", "  v "},
@@ -85,8 +88,8 @@ TEST(IniFile, NumbersAndBooleans) {
     const char* key;
     int integer;
     int boolean;  // -1: the default (true here) came back
-  } cases[] = {{"a", 12, 1}, {"b", -5, 1}, {"c", 42, -1}, {"d", 42, -1}, {"e", 1, 1}, {"f", 0, 0},
-               {"g", 42, 1}, {"h", 42, 0},  {"i", 42, -1}, {"j", 42, 1}, {"absent", 42, -1}};
+  } cases[] = {{"a", 12, 1}, {"b", -5, 1}, {"c", 42, -1}, {"d", 42, -1}, {"e", 1, 1},       {"f", 0, 0},
+               {"g", 42, 1}, {"h", 42, 0}, {"i", 42, -1}, {"j", 42, 1},  {"absent", 42, -1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.key);
     EXPECT_EQ(ini.ReadInteger("s", c.key, 42), c.integer);
@@ -154,8 +157,8 @@ TEST(IniFile, ValuesReadBackAsWritten) {
 TEST(IniFile, RefusesNamesItCannotStore) {
   test::TempDir dir;
   IniFile ini((dir / "s.ini").string());
-  const std::pair<const char*, const char*> bad[] = {{"", "k"}, {"s]x", "k"}, {"s", ""}, {"s", "a=b"},
-                                                      {"s", "a\nb"}, {"s", "[k"}, {"s", " k"}};
+  const std::pair<const char*, const char*> bad[] = {{"", "k"},     {"s]x", "k"}, {"s", ""},  {"s", "a=b"},
+                                                     {"s", "a\nb"}, {"s", "[k"},  {"s", " k"}};
   for (const auto& [section, key] : bad) {
     EXPECT_FALSE(ini.WriteString(section, key, "v")) << section << "/" << key;
     EXPECT_FALSE(ini.LastErrorMessage().empty());
@@ -173,6 +176,24 @@ TEST(IniFile, DeleteKeyAndSection) {
   ASSERT_TRUE(ini.EraseSection("b"));
   EXPECT_EQ(Slurp(file), "[a]\nj=2\n\n[A]\n");
   EXPECT_TRUE(ini.DeleteKey("nothing", "here"));
+}
+
+TEST(IniFile, WhatCanBeReadCanBeDeletedThoughNotWritten) {
+  test::TempDir dir;
+  const fs::path file = dir / "s.ini";
+  Put(file, "[ ]\nk=1\n[a\rb]\nk=2\nc\rd=3\n[keep]\nk=4\n");
+  IniFile ini(file.string());
+  ASSERT_EQ(ini.ReadString("", "k", ""), "1");
+  ASSERT_EQ(ini.ReadString("a\rb", "c\rd", ""), "3");
+  EXPECT_FALSE(ini.WriteString("", "k", "x"));
+  EXPECT_FALSE(ini.WriteString("a\rb", "k", "x"));
+  EXPECT_FALSE(ini.WriteString("keep", "c\rd", "x"));
+  EXPECT_TRUE(ini.DeleteKey("keep", ""));
+  EXPECT_TRUE(ini.DeleteKey("a\rb", "c\rd"));
+  EXPECT_EQ(Slurp(file), "[ ]\nk=1\n[a\rb]\nk=2\n[keep]\nk=4\n");
+  EXPECT_TRUE(ini.EraseSection(""));
+  EXPECT_TRUE(ini.EraseSection("a\rb"));
+  EXPECT_EQ(Slurp(file), "[keep]\nk=4\n");
 }
 
 TEST(IniFile, ReplacesAtomicallyAndLeavesNoTemporaryFiles) {
@@ -243,7 +264,8 @@ TEST(IniFile, ConcurrentWritersLoseNothing) {
   for (int t = 0; t < 4; ++t)
     threads.emplace_back([&, t] {
       IniFile ini(file);
-      for (int i = 0; i < 20; ++i) ini.WriteInteger("s", "k" + std::to_string(t) + "_" + std::to_string(i), i);
+      for (int i = 0; i < 20; ++i)
+        ini.WriteInteger("s", "k" + std::to_string(t) + "_" + std::to_string(i), i);
     });
   for (auto& th : threads) th.join();
   EXPECT_EQ(IniFile(file).ReadSection("s").size(), 80u);

@@ -86,7 +86,7 @@ TEST_F(MainWindowTest, CommandsOfLaterFeaturesArePresentAndDisabled) {
   EXPECT_EQ(captions(main_->mnuEdit), QStringList({"&Crop", "&Trim", "&Video Effect && Water Mark", "&Add",
                                                    "&Remove", "&Clear", "&Start", "Video &Information"}));
   EXPECT_EQ(captions(main_->mnuHelp), QStringList({"&Help", "&Support and Contact", "&About"}));
-  for (QAction* a : {main_->mnuEditCrop, main_->mnuEditInformation})
+  for (QAction* a : {main_->mnuEditCrop, main_->mnuEditTrim, main_->mnuEditInformation})
     EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
   for (QAction* a : {main_->mnuFileExit, main_->mnuHelpHelp, main_->mnuHelpAbout, main_->mnuFileStart,
                      main_->mnuEditStart})

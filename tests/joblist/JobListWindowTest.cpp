@@ -58,10 +58,9 @@ TEST_F(JobListWindowTest, TheCommandsFollowTheRowsAndTheSelection) {
   ASSERT_TRUE(WaitUntil([&] { return !main_->jobList->IsAdding(); }));
   ASSERT_EQ(main_->jobList->RowCount(), 2);
   EXPECT_EQ(enabled(), "111111111");
-  // Crop follows the selection; commands of features still to come stay
-  // off; Start is always offered.
+  // Crop and Trim follow the selection; Start is always offered.
   EXPECT_TRUE(main_->mnuEditCrop->isEnabled());
-  EXPECT_FALSE(main_->mnuEditTrim->isEnabled());
+  EXPECT_TRUE(main_->mnuEditTrim->isEnabled());
   EXPECT_TRUE(main_->imgbtnStart->isEnabled());
 
   // Video Information shows the selected row's file.
