@@ -43,6 +43,7 @@
 #include "app/ui/Snapshot.h"
 #include "editing/qt/QtWatermarkDrawing.h"
 #include "editing/ui/CropDialog.h"
+#include "editing/ui/TrimDialog.h"
 #include "editing/ui/WaterMarkDialog.h"
 #include "player/FFPlay.h"
 #include "presets/FormatCatalog.h"
@@ -61,6 +62,7 @@ using qv::ui::TfrmCrop;
 using qv::ui::TfrmMain;
 using qv::ui::TfrmProgress;
 using qv::ui::TfrmSettings;
+using qv::ui::TfrmTrim;
 using qv::ui::TfrmWaterMark;
 
 // The session's sources, written once for the suite.
@@ -321,17 +323,48 @@ class SessionTest : public qv::test::UiTest {
     Picture("snapshot");
   }
 
-  // 3. The first file trimmed to 2..5 s.
+  // 3. The first file trimmed to 2..5 s: a press on the range bar where
+  // each thumb's middle goes.
   void TrimFirstFile() {
     main_->jobList->SelectRow(0);
-    // The trim dialog drives this step once it exists; until then the row
-    // takes what its Ok stores for a start of 2 s and an end of 5 s.
-    TlvFilesRecord* record = main_->jobList->RecordOf(0);
+    WhileModal<TfrmTrim>(
+        [&] { main_->mnuEditTrim->trigger(); },
+        [&](TfrmTrim& dialog) {
+          const qv::TTrimRange& range = dialog.Range();
+          ASSERT_EQ(range.DurationSec(), 6);
+          // Paused, the preview shows the picture each press seeks to.
+          QTest::mouseClick(dialog.imgbtnpause, Qt::LeftButton);
+          EXPECT_TRUE(dialog.imgbtnPlay->isEnabled());
+          const double duration = static_cast<double>(range.DurationUs()) / 1e6;
+          // The start is measured against the whole bar, the end against
+          // the bar less a thumb.
+          const int startX =
+              static_cast<int>(std::lround(2 / duration * range.BarWidth())) + qv::kTrimThumbHalf;
+          const int endX =
+              static_cast<int>(std::lround(5 / duration * range.UsableWidth())) + qv::kTrimThumbHalf;
+          for (int x : {startX, endX}) {
+            const QPoint at(x, dialog.trcPosition->height() / 2);
+            QTest::mousePress(dialog.trcPosition, Qt::LeftButton, {}, at);
+            QTest::mouseRelease(dialog.trcPosition, Qt::LeftButton, {}, at);
+            // The release seeks the preview there; the user looks before the next press (a
+            // seek asked for while one is still on its way is dropped).
+            ASSERT_TRUE(WaitUntil([&] { return !dialog.Seeking(); }));
+          }
+          EXPECT_EQ(range.StartSec(), 2);
+          EXPECT_EQ(range.EndSec(), 5);
+          EXPECT_EQ(dialog.edtStart->text(), QStringLiteral("0:00:02"));
+          EXPECT_EQ(dialog.edtTrimLength->text(), QStringLiteral("0:00:05"));
+          Picture("trimmed");
+          QTest::mouseClick(dialog.btnOk, Qt::LeftButton);
+        },
+        [](TfrmTrim& dialog) { return dialog.Range().Loaded(); });
+    const TlvFilesRecord* record = main_->jobList->RecordOf(0);
     ASSERT_NE(record, nullptr);
-    record->TrimStart = 2'000'000;
-    record->TrimLength = 3'000'000;
-    main_->jobList->Model().SetTrimmedLength(0, 3);
-    Picture("trimmed");
+    EXPECT_EQ(record->TrimStart, 2'000'000);
+    EXPECT_EQ(record->TrimLength, 3'000'000);
+    auto& model = main_->jobList->Model();
+    EXPECT_EQ(model.data(model.index(0, qv::ui::jcTrimmedLength), Qt::DisplayRole).toString(),
+              QStringLiteral("3"));
   }
 
   // 4. The second file: 10 pixels off each side with the crop dialog, and
