@@ -4,9 +4,10 @@
 // and watermarked, the third unchecked, the batch started, paused and
 // resumed (or cancelled), and the results read back from the files.
 //
-// The real engine converts and the real players play (SDL's dummy sound);
-// only the file dialogs, message boxes, the desktop's folder opener and the
-// desktop services are answered through their hooks. With
+// The real engine converts and the real players of the preview and the
+// crop, trim and watermark dialogs play (SDL's dummy sound); only the file
+// dialogs, message boxes, the desktop's folder opener and the desktop
+// services are answered through their hooks. With
 // QV_SESSION_PICTURES=DIR the test saves a picture of the screen after each
 // step (scripts/demo runs it so under a virtual X server).
 #include <QApplication>
