@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "editing/FrameSlot.h"
@@ -46,7 +47,10 @@ TEST(FrameSlot, EveryTakenPictureIsWhole) {
   });
   std::unique_ptr<TFrameBitmap> current;
   int taken = 0;
-  for (int round = 0; round < 2000 && taken < 50; ++round) {
+  // A loaded machine may leave the producer unscheduled for long: the
+  // bound is time, not a number of tries.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (taken < 50 && std::chrono::steady_clock::now() < deadline) {
     if (!slot.Take(current)) {
       std::this_thread::yield();
       continue;
