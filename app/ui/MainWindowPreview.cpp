@@ -14,6 +14,7 @@
 #include "app/ui/Snapshot.h"
 #include "settings/SettingsKeys.h"
 #include "widgets/Icons.h"
+#include "widgets/ToolButtons.h"
 #include "widgets/TrackBar2.h"
 
 namespace qv::ui {
@@ -25,17 +26,6 @@ namespace keys = qv::settings;
 // before its position reports move the bar again.
 constexpr int kSeekSettleMs = 300;
 constexpr int kButtonIcon = 22;
-
-QToolButton* PlayerButton(QWidget* parent, const char* name, TIcon icon, const QString& hint) {
-  auto* b = new QToolButton(parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setIcon(MakeIcon(icon, kButtonIcon));
-  b->setIconSize(QSize(kButtonIcon, kButtonIcon));
-  b->setToolTip(hint);
-  b->setFocusPolicy(Qt::NoFocus);
-  b->setAutoRaise(true);
-  return b;
-}
 
 }  // namespace
 
@@ -66,13 +56,15 @@ QWidget* TfrmMain::BuildPreview(QWidget* parent) {
   times->addWidget(lblDuration);
   times->addStretch(1);
 
-  imgbtnPlay = PlayerButton(panel, "imgbtnPlay", TIcon::Play, QStringLiteral("Play"));
-  imgbtnPause = PlayerButton(panel, "imgbtnPause", TIcon::Pause, QStringLiteral("Pause"));
-  imgbtnStop = PlayerButton(panel, "imgbtnStop", TIcon::Stop, QStringLiteral("Stop"));
-  imgbtnPrevious = PlayerButton(panel, "imgbtnPrevious", TIcon::Previous, QStringLiteral("Previous"));
-  imgbtnNext = PlayerButton(panel, "imgbtnNext", TIcon::Next, QStringLiteral("Next"));
-  imgbtnSnapshot = PlayerButton(panel, "imgbtnPreviewSnapshot", TIcon::Camera, QStringLiteral("Snapshot"));
-  imgbtnMute = PlayerButton(panel, "imgbtnMute", TIcon::SoundOn, QStringLiteral("Mute"));
+  imgbtnPlay = PlayerButton(panel, "imgbtnPlay", TIcon::Play, QStringLiteral("Play"), kButtonIcon);
+  imgbtnPause = PlayerButton(panel, "imgbtnPause", TIcon::Pause, QStringLiteral("Pause"), kButtonIcon);
+  imgbtnStop = PlayerButton(panel, "imgbtnStop", TIcon::Stop, QStringLiteral("Stop"), kButtonIcon);
+  imgbtnPrevious =
+      PlayerButton(panel, "imgbtnPrevious", TIcon::Previous, QStringLiteral("Previous"), kButtonIcon);
+  imgbtnNext = PlayerButton(panel, "imgbtnNext", TIcon::Next, QStringLiteral("Next"), kButtonIcon);
+  imgbtnSnapshot =
+      PlayerButton(panel, "imgbtnPreviewSnapshot", TIcon::Camera, QStringLiteral("Snapshot"), kButtonIcon);
+  imgbtnMute = PlayerButton(panel, "imgbtnMute", TIcon::SoundOn, QStringLiteral("Mute"), kButtonIcon);
   trcVolume = new TTrackBar2(panel);
   trcVolume->setObjectName(QStringLiteral("trcVolume"));
   trcVolume->SetMax(128);

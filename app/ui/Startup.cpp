@@ -15,6 +15,7 @@
 #include <QToolButton>
 #include <QUrl>
 #include <cstdio>
+#include <functional>
 
 #include "app/core/GlobalObject.h"
 #include "app/joblist/JobList.h"
@@ -39,6 +40,17 @@ namespace qv::ui {
 namespace {
 
 constexpr QLatin1String kFileInfoPrefix("fileinfo=");
+
+// Runs act once the files of the arguments are in the list: at once when
+// they are, else after the adding that is under way ends.
+void WhenFilesListed(TfrmMain& main, std::function<void()> act) {
+  if (main.jobList->IsAdding() || main.jobList->RowCount() == 0)
+    QObject::connect(
+        main.jobList, &TJobList::addingFinished, &main, [&main, act] { QTimer::singleShot(0, &main, act); },
+        Qt::SingleShotConnection);
+  else
+    act();
+}
 
 // The watermark editor for the list's first file with a text and a
 // picture layer over its first picture.
@@ -92,12 +104,7 @@ void OpenStartWindow(TfrmMain& main, const QString& name) {
     main.ShowSettings();
   } else if (name == QLatin1String("progress")) {
     // Converts the files of the arguments once they are in the list.
-    if (main.jobList->IsAdding() || main.jobList->RowCount() == 0)
-      QObject::connect(
-          main.jobList, &TJobList::addingFinished, &main,
-          [&main] { QTimer::singleShot(0, &main, &TfrmMain::StartBatch); }, Qt::SingleShotConnection);
-    else
-      main.StartBatch();
+    WhenFilesListed(main, [&main] { main.StartBatch(); });
   } else if (name == QLatin1String("playing")) {
     // Plays the first file of the arguments once it is in the list, and
     // pauses once its position label reads two seconds.
@@ -112,12 +119,7 @@ void OpenStartWindow(TfrmMain& main, const QString& name) {
       });
       watch->start(20);
     };
-    if (main.jobList->IsAdding() || main.jobList->RowCount() == 0)
-      QObject::connect(
-          main.jobList, &TJobList::addingFinished, &main,
-          [&main, play] { QTimer::singleShot(0, &main, play); }, Qt::SingleShotConnection);
-    else
-      play();
+    WhenFilesListed(main, play);
   } else if (name == QLatin1String("crop")) {
     // The crop dialog for the first file once it is in the list, with a
     // sample crop and brightness as soon as a picture shows.
@@ -139,12 +141,7 @@ void OpenStartWindow(TfrmMain& main, const QString& name) {
       sample->start(50);
       main.mnuEditCropClick();
     };
-    if (main.jobList->IsAdding() || main.jobList->RowCount() == 0)
-      QObject::connect(
-          main.jobList, &TJobList::addingFinished, &main,
-          [&main, open] { QTimer::singleShot(0, &main, open); }, Qt::SingleShotConnection);
-    else
-      open();
+    WhenFilesListed(main, open);
   } else if (name == QLatin1String("trim")) {
     // The trim dialog for the first file once it is in the list, with a
     // range from a fifth to seven tenths of the bar chosen as by two
@@ -167,20 +164,10 @@ void OpenStartWindow(TfrmMain& main, const QString& name) {
       sample->start(50);
       main.mnuEditTrimClick();
     };
-    if (main.jobList->IsAdding() || main.jobList->RowCount() == 0)
-      QObject::connect(
-          main.jobList, &TJobList::addingFinished, &main,
-          [&main, open] { QTimer::singleShot(0, &main, open); }, Qt::SingleShotConnection);
-    else
-      open();
+    WhenFilesListed(main, open);
   } else if (name == QLatin1String("watermark")) {
     auto open = [&main] { OpenWatermarkSample(main); };
-    if (main.jobList->IsAdding() || main.jobList->RowCount() == 0)
-      QObject::connect(
-          main.jobList, &TJobList::addingFinished, &main,
-          [&main, open] { QTimer::singleShot(0, &main, open); }, Qt::SingleShotConnection);
-    else
-      open();
+    WhenFilesListed(main, open);
   } else if (name.startsWith(kFileInfoPrefix)) {
     main.ShowFileInformation(name.mid(kFileInfoPrefix.size()).toStdString());
   }

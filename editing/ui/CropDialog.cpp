@@ -23,6 +23,7 @@
 #include "editing/ui/RectTracker.h"
 #include "settings/SettingsKeys.h"
 #include "settings/TextUtil.h"
+#include "widgets/ToolButtons.h"
 
 namespace qv::ui {
 namespace {
@@ -48,15 +49,6 @@ QSpinBox* MarginSpin(QWidget* parent, const char* name) {
   s->setObjectName(QString::fromLatin1(name));
   s->setFixedWidth(72);
   return s;
-}
-
-QToolButton* ImageButton(QWidget* parent, const char* name, const QString& tip, QStyle::StandardPixmap icon) {
-  auto* b = new QToolButton(parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setToolTip(tip);
-  b->setIcon(parent->style()->standardIcon(icon));
-  b->setAutoRaise(true);
-  return b;
 }
 
 QString SecondsText(int64_t microseconds) {
@@ -110,9 +102,9 @@ void TfrmCrop::BuildLayout() {
 
   // Playback under the source preview.
   auto* playback = new QWidget(this);
-  imgbtnPlay = ImageButton(playback, "imgbtnPlay", QStringLiteral("Play"), QStyle::SP_MediaPlay);
-  imgbtnpause = ImageButton(playback, "imgbtnpause", QStringLiteral("Pause"), QStyle::SP_MediaPause);
-  imgbtnStop = ImageButton(playback, "imgbtnStop", QStringLiteral("Stop"), QStyle::SP_MediaStop);
+  imgbtnPlay = StandardIconButton(playback, "imgbtnPlay", QStringLiteral("Play"), QStyle::SP_MediaPlay);
+  imgbtnpause = StandardIconButton(playback, "imgbtnpause", QStringLiteral("Pause"), QStyle::SP_MediaPause);
+  imgbtnStop = StandardIconButton(playback, "imgbtnStop", QStringLiteral("Stop"), QStyle::SP_MediaStop);
   trcPreview = new QSlider(Qt::Horizontal, playback);
   trcPreview->setObjectName(QStringLiteral("trcPreview"));
   lblTime = new QLabel(playback);
@@ -123,7 +115,7 @@ void TfrmCrop::BuildLayout() {
     l->setMinimumWidth(l->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00")) + 4);
     l->setAlignment(Qt::AlignCenter);
   }
-  imgbtnMute = ImageButton(playback, "imgbtnMute", QStringLiteral("Mute"), QStyle::SP_MediaVolume);
+  imgbtnMute = StandardIconButton(playback, "imgbtnMute", QStringLiteral("Mute"), QStyle::SP_MediaVolume);
   trcVolume = new QSlider(Qt::Horizontal, playback);
   trcVolume->setObjectName(QStringLiteral("trcVolume"));
   trcVolume->setRange(0, 128);

@@ -16,6 +16,7 @@
 #include "settings/TextUtil.h"
 #include "widgets/Icons.h"
 #include "widgets/Style.h"
+#include "widgets/ToolButtons.h"
 #include "widgets/TrackBar2.h"
 
 namespace qv::ui {
@@ -32,17 +33,6 @@ constexpr int kPreviewHeight = 400;
 constexpr int kSeekSettleMs = 300;
 constexpr int kButtonIcon = 22;
 constexpr const char* kZeroTime = "00:00:00";
-
-QToolButton* PlayerButton(QWidget* parent, const char* name, TIcon icon, const QString& hint) {
-  auto* b = new QToolButton(parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setIcon(MakeIcon(icon, kButtonIcon));
-  b->setIconSize(QSize(kButtonIcon, kButtonIcon));
-  b->setToolTip(hint);
-  b->setFocusPolicy(Qt::NoFocus);
-  b->setAutoRaise(true);
-  return b;
-}
 
 QLineEdit* TimeField(QWidget* parent, const char* name) {
   auto* e = new QLineEdit(parent);
@@ -91,9 +81,9 @@ void TfrmTrim::BuildLayout() {
   screen->setContentsMargins(0, 0, 0, 0);
   screen->addWidget(video_);
 
-  imgbtnPlay = PlayerButton(this, "imgbtnPlay", TIcon::Play, QStringLiteral("Play"));
-  imgbtnpause = PlayerButton(this, "imgbtnpause", TIcon::Pause, QStringLiteral("Pause"));
-  imgbtnStop = PlayerButton(this, "imgbtnStop", TIcon::Stop, QStringLiteral("Stop"));
+  imgbtnPlay = PlayerButton(this, "imgbtnPlay", TIcon::Play, QStringLiteral("Play"), kButtonIcon);
+  imgbtnpause = PlayerButton(this, "imgbtnpause", TIcon::Pause, QStringLiteral("Pause"), kButtonIcon);
+  imgbtnStop = PlayerButton(this, "imgbtnStop", TIcon::Stop, QStringLiteral("Stop"), kButtonIcon);
   trcPreview = new TTrackBar2(this);
   trcPreview->setObjectName(QStringLiteral("trcPreview"));
   trcPreview->SetThumbSize(kTrimPreviewThumbWidth);

@@ -27,6 +27,7 @@
 #include "settings/SettingsKeys.h"
 #include "settings/TextUtil.h"
 #include "widgets/MessageBoxes.h"
+#include "widgets/ToolButtons.h"
 #include "widgets/TrackBar2.h"
 
 namespace qv::ui {
@@ -89,15 +90,6 @@ QToolButton* ArrowButton(QWidget* parent, const char* name, Qt::ArrowType arrow)
   return b;
 }
 
-QToolButton* ImageButton(QWidget* parent, const char* name, const QString& tip, QStyle::StandardPixmap icon) {
-  auto* b = new QToolButton(parent);
-  b->setObjectName(QString::fromLatin1(name));
-  b->setToolTip(tip);
-  b->setIcon(parent->style()->standardIcon(icon));
-  b->setAutoRaise(true);
-  return b;
-}
-
 QImage Opaque(const QImage& image) {
   return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
@@ -154,8 +146,8 @@ void TfrmWaterMark::BuildLayout() {
   // The video with its layers, and playback under it.
   ImgView = new TWatermarkView(this);
   ImgView->setFixedSize(kViewWidth, kViewHeight);
-  imgbtnPlay = ImageButton(this, "imgbtnPlay", QStringLiteral("Play"), QStyle::SP_MediaPlay);
-  imgbtnpause = ImageButton(this, "imgbtnpause", QStringLiteral("Pause"), QStyle::SP_MediaPause);
+  imgbtnPlay = StandardIconButton(this, "imgbtnPlay", QStringLiteral("Play"), QStyle::SP_MediaPlay);
+  imgbtnpause = StandardIconButton(this, "imgbtnpause", QStringLiteral("Pause"), QStyle::SP_MediaPause);
   trcPreview = Bar(this, "trcPreview");
   trcPreview->SetThumbSize(13);
   lblTime = new QLabel(QStringLiteral("0:00:00"), this);

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
+#include <algorithm>
 
 #include "FakeCropPlayer.h"
 #include "JobListTestSupport.h"
@@ -117,6 +118,12 @@ TEST_F(JobListWindowTest, TheFilesOfTheProgramsArgumentsAreAddedLikeDroppedOnes)
   EXPECT_EQ(main_->jobList->Model().Caption(0), Path(Fixture::Mp4H264Aac));
 }
 
+// How many files the fake player was asked to open.
+size_t OpensIn(const qv::test::TFakeCropPlayer::TLog& log) {
+  return static_cast<size_t>(std::count_if(log.calls.begin(), log.calls.end(),
+                                           [](const std::string& c) { return c.rfind("Open ", 0) == 0; }));
+}
+
 TEST_F(JobListWindowTest, CropOpensAFreshDialogForTheSelectedRowAndOkStoresItsValues) {
   main_->jobList->AddPaths({Path(Fixture::Mp4H264Aac), Path(Fixture::VideoOnly)}, false);
   ASSERT_TRUE(WaitUntil([&] { return !main_->jobList->IsAdding(); }));
@@ -136,7 +143,10 @@ TEST_F(JobListWindowTest, CropOpensAFreshDialogForTheSelectedRowAndOkStoresItsVa
     QTimer::singleShot(0, main_.get(), [&, ok] {
       qv::ui::TfrmCrop* dialog = main_->CropDialog();
       ASSERT_NE(dialog, nullptr);
-      QCoreApplication::processEvents();  // the file opens once the window shows
+      // The file opens once the window shows; a loaded machine may take
+      // more than one pass of the event loop.
+      const size_t opensBefore = OpensIn(log);
+      EXPECT_TRUE(WaitUntil([&] { return OpensIn(log) > opensBefore; }));
       dialogs.push_back(dialog);
       EXPECT_TRUE(dialog->isVisible());
       dialog->trcContrast->setValue(33);
@@ -174,7 +184,8 @@ TEST_F(JobListWindowTest, WatermarksOpensAFreshEditorForTheSelectedRowAndOkStore
     QTimer::singleShot(0, main_.get(), [&, ok] {
       qv::ui::TfrmWaterMark* dialog = main_->WaterMarkDialog();
       ASSERT_NE(dialog, nullptr);
-      QCoreApplication::processEvents();  // the file opens once the window shows
+      const size_t opensBefore = OpensIn(log);  // the file opens once the window shows
+      EXPECT_TRUE(WaitUntil([&] { return OpensIn(log) > opensBefore; }));
       rowsAtOpening.push_back(dialog->List().Count());
       dialog->btnAddText->click();
       if (ok)
