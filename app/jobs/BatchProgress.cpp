@@ -1,7 +1,6 @@
 #include "app/jobs/BatchProgress.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "editing/CropGeometry.h"
 
@@ -44,14 +43,8 @@ TProgressTexts ProgressTexts(const TProgressInfo& report, int taskCount, const s
 
 TFitRect FitPicture(int sourceWidth, int sourceHeight, int boxWidth, int boxHeight) {
   if (sourceWidth <= 0 || sourceHeight <= 0 || boxWidth <= 0 || boxHeight <= 0) return {};
-  const double a = static_cast<double>(sourceWidth) / boxWidth;
-  const double b = static_cast<double>(sourceHeight) / boxHeight;
-  if (a >= b) {
-    const auto margin = static_cast<int>(RoundHalfEven((boxHeight - sourceHeight / a) / 2));
-    return {0, margin, boxWidth, boxHeight - 2 * margin};
-  }
-  const auto margin = static_cast<int>(RoundHalfEven((boxWidth - sourceWidth / b) / 2));
-  return {margin, 0, boxWidth - 2 * margin, boxHeight};
+  const TIntRect r = FitRect(sourceWidth, sourceHeight, TIntRect{0, 0, boxWidth, boxHeight});
+  return {r.left, r.top, r.Width(), r.Height()};
 }
 
 int64_t ExpectedLength(const TlvFilesRecord& record) {

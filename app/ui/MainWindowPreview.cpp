@@ -14,7 +14,7 @@
 #include "app/ui/Snapshot.h"
 #include "settings/SettingsKeys.h"
 #include "widgets/Icons.h"
-#include "widgets/ToolButtons.h"
+#include "widgets/Buttons.h"
 #include "widgets/TrackBar2.h"
 
 namespace qv::ui {

@@ -23,7 +23,7 @@
 #include "editing/ui/RectTracker.h"
 #include "settings/SettingsKeys.h"
 #include "settings/TextUtil.h"
-#include "widgets/ToolButtons.h"
+#include "widgets/Buttons.h"
 
 namespace qv::ui {
 namespace {
@@ -142,10 +142,8 @@ void TfrmCrop::BuildLayout() {
   spedLeft = MarginSpin(cropPage, "spedLeft");
   spedRight = MarginSpin(cropPage, "spedRight");
   spedDown = MarginSpin(cropPage, "spedDown");
-  btnCropReset = new QPushButton(QStringLiteral("Reset"), cropPage);
-  btnCropReset->setObjectName(QStringLiteral("btnCropReset"));
-  btnAuto = new QPushButton(QStringLiteral("Auto"), cropPage);
-  btnAuto->setObjectName(QStringLiteral("btnAuto"));
+  btnCropReset = NamedButton(cropPage, "btnCropReset", QStringLiteral("Reset"));
+  btnAuto = NamedButton(cropPage, "btnAuto", QStringLiteral("Auto"));
   btnAuto->setToolTip(QStringLiteral("Crop the black borders of the video"));
   auto* cropGrid = new QGridLayout(cropPage);
   cropGrid->addWidget(new QLabel(QStringLiteral("Top:"), cropPage), 0, 2, Qt::AlignRight);
@@ -187,8 +185,7 @@ void TfrmCrop::BuildLayout() {
   addAdjustment(2, "Saturation:", "trcSaturation", "spedtSaturation", kSaturationRange, trcSaturation,
                 spedtSaturation);
   addAdjustment(3, "Exposure:", "trcExposure", "spedtExposure", kExposureRange, trcExposure, spedtExposure);
-  btnEffectReset = new QPushButton(QStringLiteral("Reset"), effectPage);
-  btnEffectReset->setObjectName(QStringLiteral("btnEffectReset"));
+  btnEffectReset = NamedButton(effectPage, "btnEffectReset", QStringLiteral("Reset"));
   effectGrid->addWidget(btnEffectReset, 2, 5, Qt::AlignRight);
   pgcPages->addTab(effectPage, QStringLiteral("Effect"));
 
@@ -213,13 +210,10 @@ void TfrmCrop::BuildLayout() {
                                                     spedtAutoAdjust, lblSourceName, pan1})
     w->hide();
 
-  btnDefault = new QPushButton(QStringLiteral("&Default"), this);
-  btnDefault->setObjectName(QStringLiteral("btnDefault"));
-  btnOk = new QPushButton(QStringLiteral("Ok"), this);
-  btnOk->setObjectName(QStringLiteral("btnOk"));
+  btnDefault = NamedButton(this, "btnDefault", QStringLiteral("&Default"));
+  btnOk = NamedButton(this, "btnOk", QStringLiteral("Ok"));
   btnOk->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  btnCancel = NamedButton(this, "btnCancel", QStringLiteral("Cancel"));
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(btnDefault);
   buttons->addStretch(1);

@@ -14,9 +14,9 @@
 #include "player/qt/PlayerVideoWidget.h"
 #include "settings/SettingsKeys.h"
 #include "settings/TextUtil.h"
+#include "widgets/Buttons.h"
 #include "widgets/Icons.h"
 #include "widgets/Style.h"
-#include "widgets/ToolButtons.h"
 #include "widgets/TrackBar2.h"
 
 namespace qv::ui {
@@ -127,13 +127,10 @@ void TfrmTrim::BuildLayout() {
 
   edtStart = TimeField(this, "edtStart");
   edtTrimLength = TimeField(this, "edtTrimLength");
-  btnDefault = new QPushButton(QStringLiteral("&Default"), this);
-  btnDefault->setObjectName(QStringLiteral("btnDefault"));
-  btnOk = new QPushButton(QStringLiteral("Ok"), this);
-  btnOk->setObjectName(QStringLiteral("btnOk"));
+  btnDefault = NamedButton(this, "btnDefault", QStringLiteral("&Default"));
+  btnOk = NamedButton(this, "btnOk", QStringLiteral("Ok"));
   btnOk->setDefault(true);
-  btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  btnCancel = NamedButton(this, "btnCancel", QStringLiteral("Cancel"));
   auto* fields = new QHBoxLayout;
   fields->addWidget(new QLabel(QStringLiteral("Trim Start: "), this));
   fields->addWidget(edtStart);

@@ -26,8 +26,8 @@
 #include "editing/ui/WatermarkView.h"
 #include "settings/SettingsKeys.h"
 #include "settings/TextUtil.h"
+#include "widgets/Buttons.h"
 #include "widgets/MessageBoxes.h"
-#include "widgets/ToolButtons.h"
 #include "widgets/TrackBar2.h"
 
 namespace qv::ui {
@@ -167,16 +167,13 @@ void TfrmWaterMark::BuildLayout() {
   left->addStretch(1);
 
   // The list and its commands.
-  btnAddText = new QPushButton(QStringLiteral("Add Text"), this);
-  btnAddImage = new QPushButton(QStringLiteral("Add Image"), this);
-  btnDelete = new QPushButton(QStringLiteral("Delete"), this);
-  btnUp = new QPushButton(QStringLiteral("Up"), this);
-  btnDown = new QPushButton(QStringLiteral("Down"), this);
+  btnAddText = NamedButton(this, "btnAddText", QStringLiteral("Add Text"));
+  btnAddImage = NamedButton(this, "btnAddImage", QStringLiteral("Add Image"));
+  btnDelete = NamedButton(this, "btnDelete", QStringLiteral("Delete"));
+  btnUp = NamedButton(this, "btnUp", QStringLiteral("Up"));
+  btnDown = NamedButton(this, "btnDown", QStringLiteral("Down"));
   auto* commands = new QHBoxLayout;
-  for (auto [b, name] :
-       {std::pair{btnAddText, "btnAddText"}, std::pair{btnAddImage, "btnAddImage"},
-        std::pair{btnDelete, "btnDelete"}, std::pair{btnUp, "btnUp"}, std::pair{btnDown, "btnDown"}}) {
-    b->setObjectName(QString::fromLatin1(name));
+  for (QPushButton* b : {btnAddText, btnAddImage, btnDelete, btnUp, btnDown}) {
     b->setAutoDefault(false);
     commands->addWidget(b);
   }
@@ -284,12 +281,9 @@ void TfrmWaterMark::BuildLayout() {
   right->addWidget(font);
   right->addStretch(1);
 
-  btnHelp = new QPushButton(QStringLiteral("&Help"), this);
-  btnHelp->setObjectName(QStringLiteral("btnHelp"));
-  btnOk = new QPushButton(QStringLiteral("Ok"), this);
-  btnOk->setObjectName(QStringLiteral("btnOk"));
-  btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-  btnCancel->setObjectName(QStringLiteral("btnCancel"));
+  btnHelp = NamedButton(this, "btnHelp", QStringLiteral("&Help"));
+  btnOk = NamedButton(this, "btnOk", QStringLiteral("Ok"));
+  btnCancel = NamedButton(this, "btnCancel", QStringLiteral("Cancel"));
   for (QPushButton* b : {btnHelp, btnOk, btnCancel}) b->setAutoDefault(false);
   auto* buttons = new QHBoxLayout;
   buttons->addWidget(btnHelp);

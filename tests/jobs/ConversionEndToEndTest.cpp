@@ -8,6 +8,7 @@
 #include "CliTestSupport.h"
 #include "presets/FormatCatalog.h"
 #include "support/Fixtures.h"
+#include "support/TrimmedOutput.h"
 
 extern "C" {
 #include <libavutil/avutil.h>
@@ -16,8 +17,8 @@ extern "C" {
 namespace {
 
 namespace fs = std::filesystem;
-using qv::test::RunCli;
 using qv::test::kMov;
+using qv::test::RunCli;
 using qv::test::TempDir;
 
 struct TFormatCase {
@@ -114,17 +115,7 @@ TEST_F(EndToEnd, TrimmedConversion) {
 
   const auto r = RunCli({"-q", "--convert", source.string(), "--trim", "2,5", "--out", out_.path().string()});
   ASSERT_EQ(r.rc, 0) << r.err;
-  const qv::test::MediaFacts facts = qv::test::DecodeMediaFully(out_ / "six_(new).mp4");
-  const auto* video = facts.First(AVMEDIA_TYPE_VIDEO);
-  const auto* audio = facts.First(AVMEDIA_TYPE_AUDIO);
-  ASSERT_NE(video, nullptr);
-  ASSERT_NE(audio, nullptr);
-  EXPECT_NEAR(video->endTime - video->firstTime, 3.0, 0.1);
-  ASSERT_FALSE(video->markers.empty());
-  EXPECT_EQ(video->markers.front(), 2 * media.fpsNum / media.fpsDen);
-  EXPECT_NEAR(audio->firstTime, video->firstTime, 0.04);
-  EXPECT_NEAR(audio->endTime, video->endTime, 0.04);
-  EXPECT_EQ(video->decodeErrors + audio->decodeErrors, 0);
+  qv::test::ExpectTrimmedOutput(out_ / "six_(new).mp4", media, 2, 3.0);
 }
 
 }  // namespace

@@ -19,11 +19,8 @@
 #include "app/ui/MainWindow.h"
 #include "app/ui/ProgressWindow.h"
 #include "editing/ui/TrimDialog.h"
+#include "support/TrimmedOutput.h"
 #include "widgets/TrackBar2.h"
-
-extern "C" {
-#include <libavutil/avutil.h>
-}
 
 namespace {
 
@@ -127,17 +124,7 @@ TEST_F(TrimConversionTest, TheRangeChosenInTheDialogIsWhatStartConverts) {
   ASSERT_TRUE(WaitUntil([&] { return !main_->BatchRunning(); }));
   ASSERT_EQ(main_->jobList->Model().Progress(0), QStringLiteral("100%"));
 
-  const qv::test::MediaFacts facts = qv::test::DecodeMediaFully(record->OutputFile);
-  const auto* video = facts.First(AVMEDIA_TYPE_VIDEO);
-  const auto* audio = facts.First(AVMEDIA_TYPE_AUDIO);
-  ASSERT_NE(video, nullptr);
-  ASSERT_NE(audio, nullptr);
-  EXPECT_NEAR(video->endTime - video->firstTime, 3.0, 0.1);
-  ASSERT_FALSE(video->markers.empty());
-  EXPECT_EQ(video->markers.front(), 2 * media.fpsNum / media.fpsDen);
-  EXPECT_NEAR(audio->firstTime, video->firstTime, 0.04);
-  EXPECT_NEAR(audio->endTime, video->endTime, 0.04);
-  EXPECT_EQ(video->decodeErrors + audio->decodeErrors, 0);
+  qv::test::ExpectTrimmedOutput(record->OutputFile, media, 2, 3.0);
 }
 
 }  // namespace

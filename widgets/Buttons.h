@@ -5,10 +5,14 @@
 
 #include "widgets/Icons.h"
 
+class QPushButton;
 class QToolButton;
 class QWidget;
 
 namespace qv::ui {
+
+// A push button with its caption and object name.
+QPushButton* NamedButton(QWidget* parent, const char* name, const QString& text);
 
 // A flat player button (Play, Pause, Stop...) with one of our drawn icons at
 // iconSize pixels; it never takes the keyboard focus from the dialog.

@@ -1,8 +1,15 @@
-#include "widgets/ToolButtons.h"
+#include "widgets/Buttons.h"
 
+#include <QPushButton>
 #include <QToolButton>
 
 namespace qv::ui {
+
+QPushButton* NamedButton(QWidget* parent, const char* name, const QString& text) {
+  auto* b = new QPushButton(text, parent);
+  b->setObjectName(QString::fromLatin1(name));
+  return b;
+}
 
 QToolButton* PlayerButton(QWidget* parent, const char* name, TIcon icon, const QString& hint, int iconSize) {
   auto* b = new QToolButton(parent);
